@@ -1,0 +1,74 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include <memory>
+
+class QIODevice;
+
+namespace menu {
+
+// One field as the reader found it. Besides the value it says where the field began and how
+// it was written, so that a checker can tell an author what the menu made of each line.
+struct MenuField {
+    QString value;
+    int line = 0;   // 1-based line of the field's first character (after skipped blanks)
+    int column = 0; // 1-based byte column of that character
+    bool quoted = false;
+    bool unterminatedQuote = false;    // a quoted field that a line end or the file's end closed
+    bool trailingAfterQuote = false;   // non-blanks between the closing quote and the delimiter
+    bool endedAtComma = false;         // the delimiter was a comma (not a line end or end of file)
+    bool quoteDropped = false;         // an unquoted field held a double quote, which was dropped
+    bool decodedAsWindows1252 = false; // its bytes were not valid UTF-8
+};
+
+// Reads a menu file one field at a time, streaming: it never holds more than the field being
+// read and one 64 KiB block read ahead. Fields end at a comma or a line end (CR LF, LF or CR);
+// blanks (spaces, tabs) before a field are skipped and after an unquoted one dropped; a field
+// that opens with a double quote runs to the next double quote or the end of its line.
+class MenuFileReader {
+public:
+    MenuFileReader();
+    ~MenuFileReader();
+    MenuFileReader(const MenuFileReader&) = delete;
+    MenuFileReader& operator=(const MenuFileReader&) = delete;
+
+    // Opens a regular file for reading. Fails for a missing file, a directory, or anything
+    // that is not a regular file (a FIFO or a device could block or never end).
+    bool open(const QString& path, QString* error = nullptr);
+    // Reads from a device that is already open; the reader does not own it. A read that
+    // returns no bytes is taken as the end of the file.
+    void setDevice(QIODevice* device);
+
+    // True once every character has been consumed.
+    bool atEnd();
+    // Reads the next field. Returns false, leaving field untouched, when no character is left.
+    bool readField(MenuField& field);
+    bool readField(QString& value);
+
+private:
+    void start(QIODevice* device);
+    bool refill();
+    int peek();
+    void skipBom();
+    int collect(QByteArray& bytes, bool quoted);
+    bool skipToDelimiter();
+    void takeDelimiter(MenuField& field);
+    int currentColumn() const;
+
+    std::unique_ptr<QIODevice> m_owned;
+    QIODevice* m_device = nullptr;
+    QByteArray m_buffer;      // the bytes read ahead of the field, up to one block
+    qsizetype m_pos = 0;      // next unread byte in m_buffer
+    qsizetype m_len = 0;      // bytes held in m_buffer
+    qint64 m_bufferStart = 0; // file offset of m_buffer[0]
+    qint64 m_lineStart = 0;   // file offset of the current line's first byte
+    int m_line = 1;
+    bool m_bomChecked = false;
+};
+
+// Decodes a field's bytes: UTF-8 where they are valid UTF-8, otherwise Windows-1252.
+QString decodeFieldBytes(const QByteArray& bytes, bool* usedWindows1252 = nullptr);
+
+} // namespace menu

@@ -1,0 +1,294 @@
+#include "menufilereader.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <sys/stat.h>
+
+using namespace Qt::StringLiterals;
+using menu::MenuField;
+using menu::MenuFileReader;
+
+namespace {
+
+// Hands out one byte per read, as a slow pipe might, so that every field, line end and
+// byte-order mark is split between reads somewhere.
+class TrickleDevice : public QIODevice {
+public:
+    explicit TrickleDevice(QByteArray bytes)
+        : m_bytes(std::move(bytes)) {
+        open(ReadOnly | Unbuffered);
+    }
+    bool isSequential() const override { return true; }
+
+protected:
+    qint64 readData(char* data, qint64 maxSize) override {
+        if (maxSize == 0 || m_pos == m_bytes.size())
+            return 0;
+        *data = m_bytes.at(m_pos++);
+        return 1;
+    }
+    qint64 writeData(const char*, qint64) override { return -1; }
+
+private:
+    QByteArray m_bytes;
+    qsizetype m_pos = 0;
+};
+
+// Where a field began and how it was written, in one word per field: "line:column" and a
+// letter for each flag that is set.
+QString describe(const MenuField& field) {
+    QString flags;
+    if (field.quoted)
+        flags += u'q';
+    if (field.unterminatedQuote)
+        flags += u'u';
+    if (field.trailingAfterQuote)
+        flags += u't';
+    if (field.endedAtComma)
+        flags += u'c';
+    if (field.quoteDropped)
+        flags += u'd';
+    if (field.decodedAsWindows1252)
+        flags += u'w';
+    return u"%1:%2 %3"_s.arg(field.line).arg(field.column).arg(flags).trimmed();
+}
+
+} // namespace
+
+class tst_MenuFileReader : public QObject {
+    Q_OBJECT
+
+private slots:
+    void fields_data();
+    void fields();
+    void positionsAndFlags_data();
+    void positionsAndFlags();
+    void openFile_data();
+    void openFile();
+    void binaryGarbage();
+};
+
+void tst_MenuFileReader::fields_data() {
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QStringList>("expected");
+
+    QTest::newRow("empty file") << ""_ba << QStringList{};
+    QTest::newRow("field at end of file") << "abc"_ba << QStringList{u"abc"_s};
+    QTest::newRow("CR LF") << "a\r\nb\r\n"_ba << QStringList{u"a"_s, u"b"_s};
+    QTest::newRow("LF") << "a\nb\n"_ba << QStringList{u"a"_s, u"b"_s};
+    QTest::newRow("CR") << "a\rb\r"_ba << QStringList{u"a"_s, u"b"_s};
+    QTest::newRow("mixed line ends")
+        << "a\r\nb\nc\rd"_ba << QStringList{u"a"_s, u"b"_s, u"c"_s, u"d"_s};
+    QTest::newRow("CR then CR LF") << "a\r\r\nb"_ba << QStringList{u"a"_s, u""_s, u"b"_s};
+    QTest::newRow("LF CR is two line ends") << "a\n\rb"_ba << QStringList{u"a"_s, u""_s, u"b"_s};
+    QTest::newRow("commas") << "a,b,c"_ba << QStringList{u"a"_s, u"b"_s, u"c"_s};
+    QTest::newRow("empty field between commas") << "a,,b"_ba << QStringList{u"a"_s, u""_s, u"b"_s};
+    QTest::newRow("leading comma") << ",a"_ba << QStringList{u""_s, u"a"_s};
+    QTest::newRow("trailing comma") << "a,"_ba << QStringList{u"a"_s};
+    QTest::newRow("comma then line end") << "a,\r\nb"_ba << QStringList{u"a"_s, u""_s, u"b"_s};
+    QTest::newRow("empty line") << "a\r\n\r\nb"_ba << QStringList{u"a"_s, u""_s, u"b"_s};
+    QTest::newRow("empty line at end") << "a\r\n\r\n"_ba << QStringList{u"a"_s, u""_s};
+    QTest::newRow("only line ends") << "\n\n"_ba << QStringList{u""_s, u""_s};
+    QTest::newRow("blanks before") << " \ta\n\t b"_ba << QStringList{u"a"_s, u"b"_s};
+    QTest::newRow("blanks inside") << "a b\t c"_ba << QStringList{u"a b\t c"_s};
+    QTest::newRow("blanks after") << "a \t,b  \r\nc\t"_ba << QStringList{u"a"_s, u"b"_s, u"c"_s};
+    QTest::newRow("only blanks") << "  ,x"_ba << QStringList{u""_s, u"x"_s};
+    QTest::newRow("blanks at end of file") << "a,  "_ba << QStringList{u"a"_s, u""_s};
+    QTest::newRow("quoted commas") << "\"a, b\",c"_ba << QStringList{u"a, b"_s, u"c"_s};
+    QTest::newRow("quoted blanks kept") << " \" a\t\" ,b"_ba << QStringList{u" a\t"_s, u"b"_s};
+    QTest::newRow("quoted empty") << "\"\"\n\"\""_ba << QStringList{u""_s, u""_s};
+    QTest::newRow("quoted trailing text dropped")
+        << "\"a\"xy\"z, b"_ba << QStringList{u"a"_s, u"b"_s};
+    QTest::newRow("quoted trailing blanks at end of file") << "\"a\"  "_ba << QStringList{u"a"_s};
+    QTest::newRow("unterminated quote at CR LF")
+        << "\"a,b\r\nc"_ba << QStringList{u"a,b"_s, u"c"_s};
+    QTest::newRow("unterminated quote at CR") << "\"a\rb"_ba << QStringList{u"a"_s, u"b"_s};
+    QTest::newRow("unterminated quote at end of file")
+        << "x\n\"a,b "_ba << QStringList{u"x"_s, u"a,b "_s};
+    QTest::newRow("quote inside unquoted") << "a\"b\"c,d\""_ba << QStringList{u"abc"_s, u"d"_s};
+    QTest::newRow("blanks before dropped quote") << "a \" ,b"_ba << QStringList{u"a"_s, u"b"_s};
+    QTest::newRow("BOM") << "\xEF\xBB\xBF"
+                            "a,b"_ba
+                         << QStringList{u"a"_s, u"b"_s};
+    QTest::newRow("BOM only") << "\xEF\xBB\xBF"_ba << QStringList{};
+    QTest::newRow("BOM then empty line") << "\xEF\xBB\xBF\r\n"_ba << QStringList{u""_s};
+    QTest::newRow("BOM later is kept") << "a,\xEF\xBB\xBF"
+                                          "b"_ba
+                                       << QStringList{u"a"_s, u"\uFEFFb"_s};
+    QTest::newRow("UTF-8") << "Caf\xC3\xA9,\xE2\x82\xAC 5,\xF0\x9F\x98\x80"_ba
+                           << QStringList{u"Café"_s, u"€ 5"_s, u"😀"_s};
+    QTest::newRow("Windows-1252") << "\x80,\xE9t\xE9,\x93q\x94"_ba
+                                  << QStringList{u"€"_s, u"été"_s, u"“q”"_s};
+    QTest::newRow("Windows-1252 undefined bytes")
+        << "\x81\x8D\x8F\x90\x9D"_ba << QStringList{u"\u0081\u008D\u008F\u0090\u009D"_s};
+    QTest::newRow("valid and invalid UTF-8 in one field")
+        << "\xC3\xA9\xE9"_ba << QStringList{u"Ã©é"_s};
+    QTest::newRow("each field decoded alone") << "\xE9,\xC3\xA9"_ba << QStringList{u"é"_s, u"é"_s};
+    QTest::newRow("overlong UTF-8") << "\xC0\xAF"_ba << QStringList{u"À¯"_s};
+    QTest::newRow("UTF-8 surrogate") << "\xED\xA0\x80"_ba << QStringList{u"í\u00A0€"_s};
+    QTest::newRow("UTF-8 above U+10FFFF") << "\xF4\x90\x80\x80"_ba << QStringList{u"ô\u0090€€"_s};
+    QTest::newRow("truncated UTF-8") << "\xE2\x82"_ba << QStringList{u"â‚"_s};
+    QTest::newRow("NUL bytes") << "a\0b,\0\n\0"_ba << QStringList{u"a\0b"_s, u"\0"_s, u"\0"_s};
+    QTest::newRow("fields longer than a block")
+        << "\"" + QByteArray(150000, ',') + "\"\n" + QByteArray(150000, 'x')
+        << QStringList{QString(150000, u','), QString(150000, u'x')};
+}
+
+void tst_MenuFileReader::fields() {
+    QFETCH(QByteArray, bytes);
+    QFETCH(QStringList, expected);
+
+    // Driven by atEnd, as the loader reads its entries.
+    QBuffer buffer(&bytes);
+    QVERIFY(buffer.open(QIODevice::ReadOnly));
+    MenuFileReader reader;
+    reader.setDevice(&buffer);
+    QStringList values;
+    while (!reader.atEnd() && values.size() <= expected.size()) {
+        QString value;
+        QVERIFY(reader.readField(value));
+        values << value;
+    }
+    QCOMPARE(values, expected);
+    QString untouched = u"untouched"_s;
+    QVERIFY(!reader.readField(untouched));
+    QCOMPARE(untouched, u"untouched"_s);
+
+    // Driven by readField alone, from a device that splits every read.
+    TrickleDevice trickle(bytes);
+    reader.setDevice(&trickle);
+    values.clear();
+    QString value;
+    while (values.size() <= expected.size() && reader.readField(value))
+        values << value;
+    QCOMPARE(values, expected);
+    QVERIFY(reader.atEnd());
+}
+
+void tst_MenuFileReader::positionsAndFlags_data() {
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QStringList>("expected");
+
+    QTest::newRow("unquoted") << "ab,cd\r\nef"_ba << QStringList{u"1:1 c"_s, u"1:4"_s, u"2:1"_s};
+    QTest::newRow("after skipped blanks") << "  a,\t b"_ba << QStringList{u"1:3 c"_s, u"1:7"_s};
+    QTest::newRow("empty fields") << ",\n,"_ba << QStringList{u"1:1 c"_s, u"1:2"_s, u"2:1 c"_s};
+    QTest::newRow("every kind of line end")
+        << "a\r\nb\nc\rd\r\r\ne"_ba
+        << QStringList{u"1:1"_s, u"2:1"_s, u"3:1"_s, u"4:1"_s, u"5:1"_s, u"6:1"_s};
+    QTest::newRow("quoted") << "x,  \"a,b\" ,y"_ba
+                            << QStringList{u"1:1 c"_s, u"1:5 qc"_s, u"1:12"_s};
+    QTest::newRow("text after quote")
+        << "\"a\"b c\n\"d\" \t"_ba << QStringList{u"1:1 qt"_s, u"2:1 q"_s};
+    QTest::newRow("text after quote then comma")
+        << "\"a\"x,b"_ba << QStringList{u"1:1 qtc"_s, u"1:6"_s};
+    QTest::newRow("unterminated at line end")
+        << "\"ab\r\nc"_ba << QStringList{u"1:1 qu"_s, u"2:1"_s};
+    QTest::newRow("unterminated at end of file")
+        << "x\n \"ab"_ba << QStringList{u"1:1"_s, u"2:2 qu"_s};
+    QTest::newRow("quote dropped") << "a\"b,c"_ba << QStringList{u"1:1 cd"_s, u"1:5"_s};
+    QTest::newRow("Windows-1252") << "\xE9,\xC3\xA9"_ba << QStringList{u"1:1 cw"_s, u"1:3"_s};
+    QTest::newRow("columns count bytes") << "\xC3\xA9,b"_ba << QStringList{u"1:1 c"_s, u"1:4"_s};
+    QTest::newRow("columns after BOM") << "\xEF\xBB\xBF"
+                                          "ab,c\n d"_ba
+                                       << QStringList{u"1:1 c"_s, u"1:4"_s, u"2:2"_s};
+    QTest::newRow("column in a later block")
+        << QByteArray(70000, 'x') + ",y\n  z" << QStringList{u"1:1 c"_s, u"1:70002"_s, u"2:3"_s};
+}
+
+void tst_MenuFileReader::positionsAndFlags() {
+    QFETCH(QByteArray, bytes);
+    QFETCH(QStringList, expected);
+
+    QBuffer buffer(&bytes);
+    QVERIFY(buffer.open(QIODevice::ReadOnly));
+    MenuFileReader reader;
+    reader.setDevice(&buffer);
+    QStringList fields;
+    MenuField field;
+    while (fields.size() <= expected.size() && reader.readField(field))
+        fields << describe(field);
+    QCOMPARE(fields, expected);
+}
+
+void tst_MenuFileReader::openFile_data() {
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<bool>("opens");
+
+    QTest::newRow("missing file") << u"missing"_s << false;
+    QTest::newRow("directory") << u"directory"_s << false;
+    QTest::newRow("FIFO") << u"fifo"_s << false;
+    QTest::newRow("regular file") << u"file"_s << true;
+}
+
+void tst_MenuFileReader::openFile() {
+    QFETCH(QString, kind);
+    QFETCH(bool, opens);
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(u"arun.txt"_s);
+    if (kind == u"directory") {
+        QVERIFY(QDir(dir.path()).mkdir(u"arun.txt"_s));
+    } else if (kind == u"fifo") {
+        // With no writer, an open that waited for one would hang here.
+        QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    } else if (kind == u"file") {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QCOMPARE(file.write("a, b\r\n"), 6);
+    }
+
+    MenuFileReader reader;
+    // What is left of an earlier source must not show through a failed open.
+    QByteArray stale = "stale"_ba;
+    QBuffer earlier(&stale);
+    QVERIFY(earlier.open(QIODevice::ReadOnly));
+    reader.setDevice(&earlier);
+
+    QString error;
+    QCOMPARE(reader.open(path, &error), opens);
+    QCOMPARE(error.isEmpty(), opens);
+    QStringList values;
+    QString value;
+    while (!reader.atEnd() && values.size() < 3) {
+        QVERIFY(reader.readField(value));
+        values << value;
+    }
+    const QStringList expected = opens ? QStringList{u"a"_s, u"b"_s} : QStringList{};
+    QCOMPARE(values, expected);
+    QVERIFY(!reader.readField(value));
+}
+
+void tst_MenuFileReader::binaryGarbage() {
+    // Random bytes, NULs and stray quotes among them, read to the end: every field consumes a
+    // delimiter or the end of the file, and no value holds a quote or a line break.
+    QByteArray bytes(256 * 1024, Qt::Uninitialized);
+    QRandomGenerator random(20240601);
+    for (char& c : bytes)
+        c = char(random.bounded(256));
+    const qsizetype delimiters = bytes.count(',') + bytes.count('\r') + bytes.count('\n');
+
+    QBuffer buffer(&bytes);
+    QVERIFY(buffer.open(QIODevice::ReadOnly));
+    MenuFileReader reader;
+    reader.setDevice(&buffer);
+    qsizetype fields = 0;
+    MenuField field;
+    while (fields <= delimiters && reader.readField(field)) {
+        ++fields;
+        QVERIFY(!field.value.contains(u'"'));
+        QVERIFY(!field.value.contains(u'\r'));
+        QVERIFY(!field.value.contains(u'\n'));
+    }
+    QVERIFY(fields > 0);
+    QVERIFY(fields <= delimiters + 1);
+    QVERIFY(reader.atEnd());
+}
+
+QTEST_GUILESS_MAIN(tst_MenuFileReader)
+#include "tst_menufilereader.moc"
