@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QString>
+
+#include <array>
+
+// The window's shared state: the entries read from the menu file, how many a complete read
+// produced, and the entry picked last. The handlers read and write it directly, one at a time.
+struct MenuState {
+    static constexpr int kSlots = 256;
+
+    static constexpr bool isSlot(int index) { return index >= 0 && index < kSlots; }
+
+    std::array<QString, kSlots> progname;
+    std::array<QString, kSlots> progpic;
+    std::array<QString, kSlots> progcmd;
+    std::array<QString, kSlots> progdesc;
+    QString defpic;
+    QString basepath;
+    qint16 numprogs = 0;
+    qint16 selprog = 0;
+    qint16 loadcount = 0;
+};

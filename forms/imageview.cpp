@@ -1,0 +1,81 @@
+#include "imageview.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+
+namespace forms {
+
+ImageView::ImageView(QWidget* parent, int index)
+    : TwipControl<QWidget>(parent)
+    , m_index(index) {
+    // Hovering selects, so moves must arrive with no button held.
+    setMouseTracking(true);
+}
+
+void ImageView::setPicture(const Picture& picture) {
+    m_picture = picture;
+    m_scaled = QPixmap();
+    update();
+}
+
+void ImageView::paintEvent(QPaintEvent*) {
+    if (m_picture.isNull() || width() <= 0 || height() <= 0)
+        return;
+    const qreal dpr = devicePixelRatioF();
+    const QSize deviceSize = (QSizeF(size()) * dpr).toSize();
+    if (m_scaled.size() != deviceSize) {
+        m_scaled = QPixmap::fromImage(
+            m_picture.image().scaled(deviceSize, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+        m_scaled.setDevicePixelRatio(dpr);
+    }
+    QPainter painter(this);
+    painter.drawPixmap(0, 0, m_scaled);
+}
+
+void ImageView::mouseMoveEvent(QMouseEvent* event) {
+    const QPointF pos = event->position();
+    emit mouseMoved(m_index, event->buttons(), event->modifiers(), pixelsToTwips(pos.x()),
+                    pixelsToTwips(pos.y()));
+}
+
+ImageArray::ImageArray(QWidget* container)
+    : QObject(container)
+    , m_container(container) {
+    makeElement(0);
+}
+
+ImageView* ImageArray::element(int index) const {
+    if (index < 0 || index >= count())
+        return nullptr;
+    return m_elements[static_cast<size_t>(index)];
+}
+
+ImageView* ImageArray::create(int index) {
+    if (index < 0 || index >= kMaxElements || element(index))
+        return nullptr;
+    const ImageView* first = m_elements.front();
+    ImageView* view = makeElement(index);
+    view->setTwipGeometry(first->twipGeometry());
+    view->setPicture(first->picture());
+    view->hide();
+    return view;
+}
+
+int ImageArray::count() const {
+    return static_cast<int>(m_elements.size());
+}
+
+ImageView* ImageArray::makeElement(int index) {
+    if (m_elements.size() <= static_cast<size_t>(index))
+        m_elements.resize(static_cast<size_t>(index) + 1, nullptr);
+    auto* view = new ImageView(m_container, index);
+    view->setObjectName(QStringLiteral("Image1_%1").arg(index));
+    view->setAccessibleName(QStringLiteral("Program picture %1").arg(index + 1));
+    // Image views lie beneath the panels, bars and buttons that share their container.
+    view->lower();
+    connect(view, &ImageView::mouseMoved, this, &ImageArray::mouseMoved);
+    m_elements[static_cast<size_t>(index)] = view;
+    return view;
+}
+
+} // namespace forms

@@ -1,0 +1,56 @@
+#include "regularfile.h"
+
+#include <QFile>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace forms {
+
+namespace {
+
+void setError(QString* error, const QString& reason) {
+    if (error)
+        *error = reason;
+}
+
+} // namespace
+
+std::unique_ptr<QFile> openRegularFile(const QString& path, QString* error) {
+    if (path.isEmpty()) {
+        setError(error, QStringLiteral("empty path"));
+        return nullptr;
+    }
+    const QByteArray native = QFile::encodeName(path);
+    if (native.contains('\0')) {
+        setError(error, QStringLiteral("path holds a NUL character"));
+        return nullptr;
+    }
+    // QFile offers no O_NONBLOCK, and a FIFO opened without it waits for a writer forever.
+    const int fd = ::open(native.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) {
+        setError(error, QString::fromLocal8Bit(std::strerror(errno)));
+        return nullptr;
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        setError(error, S_ISDIR(st.st_mode) ? QStringLiteral("is a directory")
+                                            : QStringLiteral("not a regular file"));
+        ::close(fd);
+        return nullptr;
+    }
+    // Reads from a regular file never block; clear the flag so that nothing reads it as EAGAIN.
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    auto file = std::make_unique<QFile>();
+    if (!file->open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        setError(error, file->errorString());
+        ::close(fd);
+        return nullptr;
+    }
+    return file;
+}
+
+} // namespace forms

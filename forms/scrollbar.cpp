@@ -1,0 +1,56 @@
+#include "scrollbar.h"
+
+#include <QScopedValueRollback>
+#include <QSignalBlocker>
+
+#include <algorithm>
+
+namespace forms {
+
+VScrollBar::VScrollBar(QWidget* parent)
+    : QObject(parent)
+    , m_bar(new TwipControl<QScrollBar>(parent)) {
+    m_bar->setOrientation(Qt::Vertical);
+    m_bar->setRange(0, m_maximum);
+    m_bar->setSingleStep(1);
+    m_bar->setPageStep(1);
+    m_bar->setFocusPolicy(Qt::StrongFocus);
+    connect(m_bar, &QAbstractSlider::sliderMoved, this, &VScrollBar::onSliderMoved);
+}
+
+int VScrollBar::toLogical(int barPosition) const {
+    return m_maximum < 0 ? -barPosition : barPosition;
+}
+
+int VScrollBar::toBar(int logical) const {
+    return m_maximum < 0 ? -logical : logical;
+}
+
+int VScrollBar::value() const {
+    // During a drag Qt announces the move before it updates value(); the slider position is
+    // already the new one, and equals the value at all other times.
+    return toLogical(m_bar->sliderPosition());
+}
+
+void VScrollBar::setMaximum(int maximum) {
+    if (maximum == m_maximum)
+        return;
+    const int current = value();
+    m_maximum = maximum;
+    const int kept = std::clamp(current, std::min(0, maximum), std::max(0, maximum));
+    // Changing Qt's range while the thumb is held would re-announce the move and snap the
+    // thumb back to where the drag began; set range, value and position together, silently.
+    const QSignalBlocker blocker(m_bar);
+    m_bar->setRange(0, maximum < 0 ? -maximum : maximum);
+    m_bar->setValue(toBar(kept));
+    m_bar->setSliderPosition(toBar(kept));
+}
+
+void VScrollBar::onSliderMoved() {
+    if (m_inScrolled)
+        return;
+    const QScopedValueRollback guard(m_inScrolled, true);
+    emit scrolled();
+}
+
+} // namespace forms

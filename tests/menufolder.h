@@ -1,0 +1,82 @@
+#pragma once
+
+// A throwaway menu folder for tests: pictures in known colours, an arun.txt, and the process's
+// current directory moved into it for as long as the fixture lives.
+
+#include "messagebox.h"
+
+#include <QColor>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <QTest>
+
+class MenuFolder {
+public:
+    MenuFolder()
+        : m_previous(QDir::currentPath()) {
+        QDir::setCurrent(m_dir.path());
+    }
+    ~MenuFolder() { QDir::setCurrent(m_previous); }
+    MenuFolder(const MenuFolder&) = delete;
+    MenuFolder& operator=(const MenuFolder&) = delete;
+
+    QString path(const QString& name) const { return m_dir.filePath(name); }
+
+    // A picture of one colour; the format follows the name's suffix unless one is given.
+    void picture(const QString& name, const QColor& color, QSize size = {64, 48},
+                 const char* format = nullptr) const {
+        QImage image(size, QImage::Format_RGB32);
+        image.fill(color);
+        QVERIFY(image.save(path(name), format));
+    }
+
+    void file(const QString& name, const QByteArray& bytes) const {
+        QFile f(path(name));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        QCOMPARE(f.write(bytes), bytes.size());
+    }
+
+    void menu(const QByteArray& bytes) const { file(QStringLiteral("arun.txt"), bytes); }
+
+    // A menu of n entries that all use one picture, one field a line; the default preview first.
+    static QByteArray entries(int n, const QByteArray& defaultPicture = "default.png",
+                              const QByteArray& picture = "icon.png") {
+        QByteArray text = defaultPicture + "\r\n";
+        for (int i = 0; i < n; ++i) {
+            const QByteArray number = QByteArray::number(i);
+            text += "Program " + number + "\r\n" + picture + "\r\n./setup" + number +
+                    ".sh\r\n\"Installs program " + number + ", quickly\"\r\n";
+        }
+        return text;
+    }
+
+private:
+    QTemporaryDir m_dir;
+    QString m_previous;
+};
+
+// Records error reports instead of showing a modal box, for as long as it lives.
+class ReportRecorder {
+public:
+    ReportRecorder() {
+        m_previous = forms::setErrorReporter([this](const QString& title, const QString& text) {
+            reports << title + QLatin1String(" / ") + text;
+        });
+    }
+    ~ReportRecorder() { forms::setErrorReporter(std::move(m_previous)); }
+    ReportRecorder(const ReportRecorder&) = delete;
+    ReportRecorder& operator=(const ReportRecorder&) = delete;
+
+    QStringList reports;
+
+private:
+    forms::ErrorReporter m_previous;
+};
+
+// The colour in the middle of a picture, to tell pictures apart.
+inline QColor centreColor(const QImage& image) {
+    return image.isNull() ? QColor() : image.pixelColor(image.width() / 2, image.height() / 2);
+}

@@ -1,0 +1,300 @@
+#include "form1.h"
+#include "loader.h"
+#include "menufolder.h"
+
+#include <QTest>
+
+namespace {
+
+const QColor kDefaultColour(10, 120, 30);
+const QColor kIconColour(200, 40, 40);
+
+QColor shownColour(const forms::ImageView* view) {
+    return centreColor(view->picture().image());
+}
+
+} // namespace
+
+class TestLoader : public QObject {
+    Q_OBJECT
+
+private slots:
+    void completeRead_data();
+    void completeRead();
+    void parksWhenPanelHeightMeetsThePlace();
+    void openFailure_data();
+    void openFailure();
+    void defaultPreviewStage_data();
+    void defaultPreviewStage();
+    void entryFailure_data();
+    void entryFailure();
+    void tooManyEntries();
+    void fieldsAndPictures();
+};
+
+void TestLoader::completeRead_data() {
+    QTest::addColumn<int>("entries");
+    for (int n : {1, 3, 11, 12, 47, 60, 256})
+        QTest::addRow("%d entries", n) << n;
+}
+
+void TestLoader::completeRead() {
+    QFETCH(int, entries);
+    MenuFolder folder;
+    folder.picture("default.png", kDefaultColour);
+    folder.picture("icon.png", kIconColour);
+    folder.menu(MenuFolder::entries(entries));
+    ReportRecorder recorder;
+
+    Form1 form;
+    Form_Load(form);
+
+    QCOMPARE(recorder.reports, QStringList());
+    QCOMPARE(int(form.state.numprogs), entries);
+    QVERIFY(form.Command1->isHidden());
+    QCOMPARE(shownColour(form.Image2), kDefaultColour);
+    QCOMPARE(form.Image1->element(entries), nullptr);
+    for (int i = 0; i < entries; ++i) {
+        const forms::ImageView* icon = form.Image1->element(i);
+        QVERIFY(icon);
+        QVERIFY(!icon->isHidden());
+        QCOMPARE(icon->twipLeft(), 120.0f);
+        QCOMPARE(icon->twipWidth(), 600.0f);
+        QCOMPARE(icon->twipHeight(), 600.0f);
+        QCOMPARE(icon->geometry().size(), QSize(40, 40));
+        // With the laid-out panel (7245 twips) icons 0 to 11 stand in the strip and the rest
+        // are parked under it.
+        const float expectedTop = i <= 11 ? float(700 * i + 100) : 8245.0f;
+        QCOMPARE(icon->twipTop(), expectedTop);
+        QCOMPARE(shownColour(icon), kIconColour);
+        QCOMPARE(form.state.progname[i], QStringLiteral("Program %1").arg(i));
+    }
+    QCOMPARE(form.state.progcmd[entries - 1], QStringLiteral("./setup%1.sh").arg(entries - 1));
+    QCOMPARE(form.state.progdesc[0], QStringLiteral("Installs program 0, quickly"));
+}
+
+void TestLoader::parksWhenPanelHeightMeetsThePlace() {
+    MenuFolder folder;
+    folder.picture("icon.png", kIconColour);
+    folder.menu(MenuFolder::entries(12));
+    ReportRecorder recorder;
+
+    Form1 form;
+    // Height + 1000 = 7000 = 10 x 700: icon 10's place equals the parking place and is parked.
+    form.Picture1->setTwipHeight(6000);
+    Form_Load(form);
+    QCOMPARE(int(form.state.numprogs), 12);
+    QCOMPARE(form.Image1->element(9)->twipTop(), 6400.0f);
+    QCOMPARE(form.Image1->element(10)->twipTop(), 7000.0f);
+    QCOMPARE(form.Image1->element(11)->twipTop(), 7000.0f);
+}
+
+void TestLoader::openFailure_data() {
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("no menu file") << "missing";
+    QTest::newRow("directory") << "directory";
+    QTest::newRow("unreadable") << "unreadable";
+}
+
+void TestLoader::openFailure() {
+    QFETCH(QString, kind);
+    MenuFolder folder;
+    if (kind == "directory") {
+        QVERIFY(QDir().mkdir("arun.txt"));
+    } else if (kind == "unreadable") {
+        folder.menu(MenuFolder::entries(1));
+        QFile::setPermissions(folder.path("arun.txt"), QFileDevice::Permissions());
+        if (QFile(folder.path("arun.txt")).open(QIODevice::ReadOnly))
+            QSKIP("running with rights that read any file");
+    }
+    ReportRecorder recorder;
+
+    Form1 form;
+    Form_Load(form);
+
+    QCOMPARE(recorder.reports, QStringList{"Error 300 / File Open Error"});
+    QCOMPARE(int(form.state.numprogs), 0);
+    QVERIFY(form.state.defpic.isEmpty());
+    QVERIFY(form.Image2->picture().isNull());
+    const forms::ImageView* first = form.Image1->element(0);
+    QCOMPARE(first->twipGeometry().top, 120.0f);
+    QCOMPARE(first->twipGeometry().height, 500.0f);
+    QCOMPARE(first->picture().image().size(), QSize(640, 480));
+    // Nothing is selected after start-up, so INSTALL is hidden whatever the outcome.
+    QVERIFY(form.Command1->isHidden());
+}
+
+void TestLoader::defaultPreviewStage_data() {
+    QTest::addColumn<QByteArray>("menu");
+    QTest::addColumn<QString>("defpic");
+    QTest::addColumn<bool>("previewShown");
+    QTest::addColumn<int>("entries");
+
+    QTest::newRow("empty file") << QByteArray() << "" << false << 0;
+    QTest::newRow("only the default picture")
+        << QByteArray("default.png\r\n") << "default.png" << true << 0;
+    QTest::newRow("default picture without line end")
+        << QByteArray("default.png") << "default.png" << true << 0;
+    QTest::newRow("empty default field") << MenuFolder::entries(2, "") << "" << false << 2;
+    QTest::newRow("missing default picture")
+        << MenuFolder::entries(2, "nothing.png") << "nothing.png" << false << 2;
+    QTest::newRow("corrupt default picture")
+        << MenuFolder::entries(2, "corrupt.png") << "corrupt.png" << false << 2;
+    QTest::newRow("default picture is a directory")
+        << MenuFolder::entries(2, "folder") << "folder" << false << 2;
+    QTest::newRow("format from content, not name")
+        << MenuFolder::entries(1, "really-a-png.jpg") << "really-a-png.jpg" << true << 1;
+}
+
+void TestLoader::defaultPreviewStage() {
+    QFETCH(QByteArray, menu);
+    QFETCH(QString, defpic);
+    QFETCH(bool, previewShown);
+    QFETCH(int, entries);
+
+    MenuFolder folder;
+    folder.picture("default.png", kDefaultColour);
+    folder.picture("really-a-png.jpg", kDefaultColour, {64, 48}, "PNG");
+    folder.picture("icon.png", kIconColour);
+    folder.file("corrupt.png", QByteArray("\x89PNG\r\n\x1a\n-not-really", 19));
+    QVERIFY(QDir().mkdir("folder"));
+    folder.menu(menu);
+    ReportRecorder recorder;
+
+    Form1 form;
+    Form_Load(form);
+
+    QCOMPARE(recorder.reports, QStringList());
+    QCOMPARE(form.state.defpic, defpic);
+    QCOMPARE(!form.Image2->picture().isNull(), previewShown);
+    if (previewShown)
+        QCOMPARE(shownColour(form.Image2), kDefaultColour);
+    QCOMPARE(int(form.state.numprogs), entries);
+    QVERIFY(form.Command1->isHidden());
+    if (entries == 0) {
+        QCOMPARE(form.Image1->element(0)->twipTop(), 120.0f);
+        QCOMPARE(form.Image1->element(0)->twipWidth(), 500.0f);
+    }
+}
+
+void TestLoader::entryFailure_data() {
+    QTest::addColumn<QByteArray>("menu");
+    QTest::addColumn<int>("failingSlot");
+    QTest::addColumn<QStringList>("failingFields"); // name, picture, command, description
+    QTest::addColumn<float>("failingTop");          // -1: the icon was never created
+
+    const QByteArray two = MenuFolder::entries(2);
+    QTest::newRow("missing picture in first entry")
+        << QByteArray("default.png\r\nA\r\nnothing.png\r\ncmd\r\ndesc\r\n") << 0
+        << QStringList{"A", "nothing.png", "", ""} << 120.0f;
+    QTest::newRow("missing picture in third entry")
+        << two + "C\r\nnothing.png\r\ncmd\r\ndesc\r\n"
+        << 2 << QStringList{"C", "nothing.png", "", ""} << 100.0f;
+    QTest::newRow("corrupt picture") << two + "C\r\ncorrupt.gif\r\ncmd\r\ndesc\r\n"
+                                     << 2 << QStringList{"C", "corrupt.gif", "", ""} << 100.0f;
+    QTest::newRow("ends after the name") << two + "C\r\n"
+                                         << 2 << QStringList{"C", "", "", ""} << -1.0f;
+    QTest::newRow("ends after the picture") << two + "C\r\nicon.png\r\n"
+                                            << 2 << QStringList{"C", "icon.png", "", ""} << 1500.0f;
+    QTest::newRow("ends after the command")
+        << two + "C\r\nicon.png\r\ncmd" << 2 << QStringList{"C", "icon.png", "cmd", ""} << 1500.0f;
+    QTest::newRow("empty line after the last entry") << two + "\r\n"
+                                                     << 2 << QStringList{"", "", "", ""} << -1.0f;
+}
+
+void TestLoader::entryFailure() {
+    QFETCH(QByteArray, menu);
+    QFETCH(int, failingSlot);
+    QFETCH(QStringList, failingFields);
+    QFETCH(float, failingTop);
+
+    MenuFolder folder;
+    folder.picture("default.png", kDefaultColour);
+    folder.picture("icon.png", kIconColour);
+    folder.file("corrupt.gif", "GIF89a\x10\x00\x10\x00 truncated");
+    folder.menu(menu);
+    ReportRecorder recorder;
+
+    Form1 form;
+    Form_Load(form);
+
+    QCOMPARE(recorder.reports, QStringList{"Error 500 / File Open Error"});
+    QCOMPARE(int(form.state.numprogs), 0);
+    QCOMPARE(shownColour(form.Image2), kDefaultColour);
+    QVERIFY(form.Command1->isHidden());
+    for (int i = 0; i < failingSlot; ++i) {
+        QCOMPARE(form.state.progname[i], QStringLiteral("Program %1").arg(i));
+        QCOMPARE(form.Image1->element(i)->twipTop(), float(700 * i + 100));
+    }
+    const QStringList stored = {form.state.progname[failingSlot], form.state.progpic[failingSlot],
+                                form.state.progcmd[failingSlot], form.state.progdesc[failingSlot]};
+    QCOMPARE(stored, failingFields);
+    const forms::ImageView* icon = form.Image1->element(failingSlot);
+    if (failingTop < 0) {
+        QVERIFY(failingSlot == 0 || !icon);
+        return;
+    }
+    QVERIFY(icon);
+    QVERIFY(!icon->isHidden());
+    QCOMPARE(icon->twipWidth(), 600.0f);
+    // An icon whose picture failed keeps the picture and the top it took over from the first.
+    QCOMPARE(icon->twipTop(), failingTop);
+    if (failingSlot > 0)
+        QCOMPARE(shownColour(icon), kIconColour);
+}
+
+void TestLoader::tooManyEntries() {
+    MenuFolder folder;
+    folder.picture("icon.png", kIconColour);
+    folder.menu(MenuFolder::entries(257));
+    ReportRecorder recorder;
+
+    Form1 form;
+    Form_Load(form);
+
+    QCOMPARE(recorder.reports, QStringList{"Error 500 / File Open Error"});
+    QCOMPARE(int(form.state.numprogs), 0);
+    QCOMPARE(form.state.progname[255], QStringLiteral("Program 255"));
+    QCOMPARE(form.state.progdesc[255], QStringLiteral("Installs program 255, quickly"));
+    QVERIFY(form.Image1->element(255));
+    QCOMPARE(form.Image1->element(256), nullptr);
+}
+
+void TestLoader::fieldsAndPictures() {
+    MenuFolder folder;
+    folder.picture("a.bmp", QColor(1, 2, 250));
+    folder.picture("b.jpg", QColor(250, 250, 0), {80, 60});
+    folder.menu("  default.png  \n"
+                "\"Alpha, the first\",a.bmp,./alpha.sh --yes,\"Alpha, does things\"\n"
+                "Beta\tb.jpg\r\n"
+                "\tb.jpg\r\n"
+                "beta.sh\r\n"
+                "Beta desc\r"
+                "Gamma\n"
+                "\n" // an empty picture field: the icon shows nothing, and no report
+                "gamma\n"
+                "Gamma desc");
+    ReportRecorder recorder;
+
+    Form1 form;
+    Form_Load(form);
+
+    QCOMPARE(recorder.reports, QStringList());
+    QCOMPARE(int(form.state.numprogs), 3);
+    QCOMPARE(form.state.defpic, QStringLiteral("default.png"));
+    QCOMPARE(form.state.progname[0], QStringLiteral("Alpha, the first"));
+    QCOMPARE(form.state.progcmd[0], QStringLiteral("./alpha.sh --yes"));
+    QCOMPARE(form.state.progdesc[0], QStringLiteral("Alpha, does things"));
+    QCOMPARE(form.state.progname[1], QStringLiteral("Beta\tb.jpg"));
+    QCOMPARE(form.state.progpic[1], QStringLiteral("b.jpg"));
+    QCOMPARE(form.state.progdesc[1], QStringLiteral("Beta desc"));
+    QCOMPARE(form.state.progpic[2], QString());
+    QCOMPARE(shownColour(form.Image1->element(0)), QColor(1, 2, 250));
+    QVERIFY(qAbs(shownColour(form.Image1->element(1)).red() - 250) < 8);
+    QVERIFY(form.Image1->element(2)->picture().isNull());
+    QVERIFY(!form.Image1->element(2)->isHidden());
+    QCOMPARE(form.Image1->element(2)->twipTop(), 1500.0f);
+}
+
+QTEST_MAIN(TestLoader)
+#include "tst_loader.moc"
