@@ -1,14 +1,50 @@
 #include "startup.h"
 
+#include "hover.h"
+#include "install.h"
 #include "loader.h"
+#include "scroll.h"
+
+#include <QPushButton>
+
+#include <cstdio>
+#include <exception>
+#include <functional>
+
+namespace {
+
+// No error may end the program from inside a handler: what escapes one is written to standard
+// error, and the menu goes on with whatever the handler had done by then.
+void runHandler(const char* name, const std::function<void()>& handler) {
+    try {
+        handler();
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "tavelin: %s: %s\n", name, error.what());
+    } catch (...) {
+        std::fprintf(stderr, "tavelin: %s: unknown error\n", name);
+    }
+}
+
+} // namespace
 
 std::unique_ptr<Form1> startTavelin() {
     auto form = std::make_unique<Form1>();
     wireHandlers(*form);
-    Form_Load(*form);
+    runHandler("Form_Load", [&] { Form_Load(*form); });
     form->centerOnScreen();
     form->show();
     return form;
 }
 
-void wireHandlers(Form1&) {}
+void wireHandlers(Form1& form) {
+    QObject::connect(
+        form.Image1, &forms::ImageArray::mouseMoved, &form,
+        [&form](int index, Qt::MouseButtons button, Qt::KeyboardModifiers shift, float x, float y) {
+            runHandler("Image1_MouseMove",
+                       [&] { Image1_MouseMove(form, index, button, shift, x, y); });
+        });
+    QObject::connect(form.VScroll1, &forms::VScrollBar::scrolled, &form,
+                     [&form] { runHandler("VScroll1_Scroll", [&] { VScroll1_Scroll(form); }); });
+    QObject::connect(form.Command1, &QPushButton::clicked, &form,
+                     [&form] { runHandler("Command1_Click", [&] { Command1_Click(form); }); });
+}

@@ -1,0 +1,43 @@
+#include "hover.h"
+
+#include "form1.h"
+
+#include <stdexcept>
+
+namespace {
+
+constexpr int kSmallIcon = 600;
+constexpr int kLargeIcon = 700;
+
+} // namespace
+
+void Image1_MouseMove(Form1& form, int index, Qt::MouseButtons, Qt::KeyboardModifiers, float,
+                      float) {
+    MenuState& state = form.state;
+    forms::ImageView* selected = form.Image1->element(index);
+    if (!selected || !MenuState::isSlot(index))
+        throw std::out_of_range("no icon " + std::to_string(index));
+
+    form.Label3->hide();
+    for (int i = 0; i < state.numprogs; ++i) {
+        if (i == index)
+            continue;
+        forms::ImageView* icon = form.Image1->element(i);
+        icon->setTwipHeight(kSmallIcon);
+        icon->setTwipWidth(kSmallIcon);
+    }
+    // The icon grows through every size from small to large; it is not repainted in between.
+    if (selected->twipHeight() < kLargeIcon) {
+        for (int size = kSmallIcon; size <= kLargeIcon; ++size) {
+            selected->setTwipHeight(static_cast<float>(size));
+            selected->setTwipWidth(static_cast<float>(size));
+        }
+    }
+    form.Image2->setPicture(selected->picture());
+    form.Image2->show();
+    form.Label1->setBold(true);
+    form.Label2->setText(state.progdesc[static_cast<size_t>(index)]);
+    form.Label1->setText(state.progname[static_cast<size_t>(index)]);
+    state.selprog = static_cast<qint16>(index);
+    form.Command1->show();
+}

@@ -1,0 +1,11 @@
+#pragma once
+
+#include <Qt>
+
+class Form1;
+
+// A mouse move over icon `index` selects its entry: the other icons return to the small size,
+// this one grows to the large size, and the preview, name, description and INSTALL show it.
+// The buttons, modifiers and position are not used: a move with a button held selects the same.
+void Image1_MouseMove(Form1& form, int index, Qt::MouseButtons button, Qt::KeyboardModifiers shift,
+                      float x, float y);

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+namespace forms {
+
+// A command line split into the program and its arguments: blanks separate, double quotes
+// group, and no shell ever sees it.
+struct Command {
+    QString program;
+    QStringList arguments;
+};
+Command splitCommandLine(const QString& commandLine);
+
+// Where a command line's program is found, relative to the folder it starts in:
+// - a path with a folder part ("./setup.sh", "bin/install", "/opt/x/setup") stands as written,
+//   a relative one taken from the folder;
+// - a bare name is the file of that name in the folder when there is one, else the executable
+//   of that name on PATH.
+// Returns the absolute path, or an empty string when no such file exists.
+QString findProgram(const QString& program, const QString& folder);
+
+struct ProcessStart {
+    bool started = false;
+    qint64 pid = -1;
+    QString error; // why it could not start
+};
+
+// Starts the command line as a process of its own in the current directory, with the menu's
+// environment, and returns at once: nothing waits for it and it outlives the menu.
+ProcessStart startCommandLine(const QString& commandLine);
+
+} // namespace forms
