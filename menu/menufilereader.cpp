@@ -108,7 +108,7 @@ int MenuFileReader::currentColumn() const {
     return int(std::min<qint64>(m_bufferStart + m_pos - m_lineStart + 1, INT_MAX));
 }
 
-int MenuFileReader::collect(QByteArray& bytes, bool quoted) {
+int MenuFileReader::collect(QByteArray& bytes, bool quoted, bool& tooLong) {
     for (;;) {
         if (m_pos == m_len && !refill())
             return -1;
@@ -120,8 +120,13 @@ int MenuFileReader::collect(QByteArray& bytes, bool quoted) {
                 break;
             ++end;
         }
-        if (end > m_pos)
-            bytes.append(data + m_pos, end - m_pos);
+        // Past the limit the bytes are only skipped, so memory stays bounded however long the
+        // field runs.
+        const qsizetype keep = std::min(end - m_pos, kMaxFieldBytes - bytes.size());
+        if (keep > 0)
+            bytes.append(data + m_pos, keep);
+        if (keep < end - m_pos)
+            tooLong = true;
         m_pos = end;
         if (end < m_len)
             return static_cast<unsigned char>(data[end]);
@@ -175,7 +180,7 @@ bool MenuFileReader::readField(MenuField& field) {
     if (c == '"') {
         result.quoted = true;
         ++m_pos;
-        if (collect(bytes, true) == '"') {
+        if (collect(bytes, true, result.tooLong) == '"') {
             ++m_pos;
             result.trailingAfterQuote = skipToDelimiter();
         } else {
@@ -184,7 +189,7 @@ bool MenuFileReader::readField(MenuField& field) {
             result.unterminatedQuote = true;
         }
     } else {
-        while (collect(bytes, false) == '"') {
+        while (collect(bytes, false, result.tooLong) == '"') {
             ++m_pos;
             result.quoteDropped = true;
         }
@@ -202,7 +207,7 @@ bool MenuFileReader::readField(MenuField& field) {
 
 bool MenuFileReader::readField(QString& value) {
     MenuField field;
-    if (!readField(field))
+    if (!readField(field) || field.tooLong)
         return false;
     value = std::move(field.value);
     return true;

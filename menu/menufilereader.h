@@ -9,6 +9,11 @@ class QIODevice;
 
 namespace menu {
 
+// The most bytes of one field that the reader keeps. Real names, paths, command lines and
+// descriptions are far shorter; the limit keeps a hostile file from making the reader hold
+// gigabytes for one field.
+constexpr qsizetype kMaxFieldBytes = 8 * 1024;
+
 // One field as the reader found it. Besides the value it says where the field began and how
 // it was written, so that a checker can tell an author what the menu made of each line.
 struct MenuField {
@@ -21,12 +26,14 @@ struct MenuField {
     bool endedAtComma = false;         // the delimiter was a comma (not a line end or end of file)
     bool quoteDropped = false;         // an unquoted field held a double quote, which was dropped
     bool decodedAsWindows1252 = false; // its bytes were not valid UTF-8
+    bool tooLong = false; // more than kMaxFieldBytes bytes: value holds only the first of them
 };
 
 // Reads a menu file one field at a time, streaming: it never holds more than the field being
-// read and one 64 KiB block read ahead. Fields end at a comma or a line end (CR LF, LF or CR);
-// blanks (spaces, tabs) before a field are skipped and after an unquoted one dropped; a field
-// that opens with a double quote runs to the next double quote or the end of its line.
+// read (at most kMaxFieldBytes of it) and one 64 KiB block read ahead. Fields end at a comma or
+// a line end (CR LF, LF or CR); blanks (spaces, tabs) before a field are skipped and after an
+// unquoted one dropped; a field that opens with a double quote runs to the next double quote or
+// the end of its line.
 class MenuFileReader {
 public:
     MenuFileReader();
@@ -44,7 +51,10 @@ public:
     // True once every character has been consumed.
     bool atEnd();
     // Reads the next field. Returns false, leaving field untouched, when no character is left.
+    // A field that is too long is read to its delimiter, so the fields after it stay in step.
     bool readField(MenuField& field);
+    // As above, but a field that is too long fails the read too (and is consumed): cut short,
+    // it would be a different path or command line than the one written.
     bool readField(QString& value);
 
 private:
@@ -52,7 +62,7 @@ private:
     bool refill();
     int peek();
     void skipBom();
-    int collect(QByteArray& bytes, bool quoted);
+    int collect(QByteArray& bytes, bool quoted, bool& tooLong);
     bool skipToDelimiter();
     void takeDelimiter(MenuField& field);
     int currentColumn() const;

@@ -71,6 +71,8 @@ private slots:
     void openFile_data();
     void openFile();
     void binaryGarbage();
+    void tooLong_data();
+    void tooLong();
 };
 
 void tst_MenuFileReader::fields_data() {
@@ -134,9 +136,15 @@ void tst_MenuFileReader::fields_data() {
     QTest::newRow("UTF-8 above U+10FFFF") << "\xF4\x90\x80\x80"_ba << QStringList{u"ô\u0090€€"_s};
     QTest::newRow("truncated UTF-8") << "\xE2\x82"_ba << QStringList{u"â‚"_s};
     QTest::newRow("NUL bytes") << "a\0b,\0\n\0"_ba << QStringList{u"a\0b"_s, u"\0"_s, u"\0"_s};
-    QTest::newRow("fields longer than a block")
-        << "\"" + QByteArray(150000, ',') + "\"\n" + QByteArray(150000, 'x')
-        << QStringList{QString(150000, u','), QString(150000, u'x')};
+    // Ten fields of the longest length kept: the later ones straddle the 64 KiB read blocks.
+    QByteArray longFields;
+    QStringList longValues;
+    for (int i = 0; i < 5; ++i) {
+        longFields += "\"" + QByteArray(menu::kMaxFieldBytes, ',') + "\"\n" +
+                      QByteArray(menu::kMaxFieldBytes, 'x') + "\r\n";
+        longValues << QString(menu::kMaxFieldBytes, u',') << QString(menu::kMaxFieldBytes, u'x');
+    }
+    QTest::newRow("longest fields across blocks") << longFields << longValues;
 }
 
 void tst_MenuFileReader::fields() {
@@ -288,6 +296,51 @@ void tst_MenuFileReader::binaryGarbage() {
     QVERIFY(fields > 0);
     QVERIFY(fields <= delimiters + 1);
     QVERIFY(reader.atEnd());
+}
+
+void tst_MenuFileReader::tooLong_data() {
+    QTest::addColumn<QByteArray>("field");
+
+    const QByteArray over(menu::kMaxFieldBytes + 1, 'x');
+    QTest::newRow("one byte over") << over;
+    QTest::newRow("quoted") << "\"" + over + "\"";
+    QTest::newRow("quoted, no closing quote") << "\"" + over;
+    QTest::newRow("over the limit only with every run between dropped quotes")
+        << QByteArray(5000, 'x') + "\"" + QByteArray(5000, 'x');
+    QTest::newRow("many blocks long") << QByteArray(3 * 1024 * 1024, 'y');
+}
+
+void tst_MenuFileReader::tooLong() {
+    // A field past the limit is consumed whole but kept only up to the limit, and the fields
+    // around it are read as usual.
+    QFETCH(QByteArray, field);
+    QByteArray bytes = "before\r\n" + field + "\r\nafter";
+    QBuffer buffer(&bytes);
+    QVERIFY(buffer.open(QIODevice::ReadOnly));
+    MenuFileReader reader;
+    reader.setDevice(&buffer);
+
+    MenuField first, longField, last;
+    QVERIFY(reader.readField(first));
+    QVERIFY(reader.readField(longField));
+    QVERIFY(reader.readField(last));
+    QVERIFY(reader.atEnd());
+    QVERIFY(!first.tooLong);
+    QVERIFY(longField.tooLong);
+    QCOMPARE(longField.value.size(), menu::kMaxFieldBytes);
+    QCOMPARE(last.value, u"after"_s);
+    QCOMPARE(last.line, 3);
+
+    // Read as a plain value, the long field fails, and reading goes on after it.
+    QVERIFY(buffer.seek(0));
+    reader.setDevice(&buffer);
+    QString value;
+    QVERIFY(reader.readField(value));
+    QString untouched = u"untouched"_s;
+    QVERIFY(!reader.readField(untouched));
+    QCOMPARE(untouched, u"untouched"_s);
+    QVERIFY(reader.readField(value));
+    QCOMPARE(value, u"after"_s);
 }
 
 QTEST_GUILESS_MAIN(tst_MenuFileReader)
