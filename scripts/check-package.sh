@@ -55,6 +55,7 @@ fi
 # demo menu and report no error.
 (
     cd examples/demo
+    # shellcheck disable=SC2016 # the script is expanded by the shell inside Xvfb's session
     env -u QT_QPA_PLATFORM xvfb-run -a -s '-screen 0 1024x768x24' bash -c '
         /usr/bin/tavelin &
         pid=$!

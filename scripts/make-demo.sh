@@ -23,18 +23,19 @@ set -euo pipefail
 cd "$(dirname "$0")/../examples/demo"
 command -v convert >/dev/null || { echo "needs ImageMagick (apt-get install imagemagick)" >&2; exit 1; }
 
+# Each writer takes the file to write, the background colour, then the drawing options.
 canvas() { convert -size 640x480 "xc:$1" "${@:2}"; }
-jpeg() { canvas "$@" -quality 85 -sampling-factor 4:2:0 -strip "$out"; }
-png() { canvas "$@" -strip -define png:exclude-chunks=date,time "PNG24:$out"; }
+jpeg() { canvas "${@:2}" -quality 85 -sampling-factor 4:2:0 -strip "$1"; }
+png() { canvas "${@:2}" -strip -define png:exclude-chunks=date,time "PNG24:$1"; }
 # A palette of 32 colours without dithering keeps the flat areas flat and the files small.
-gif() { canvas "$@" +dither -colors 32 -strip "$out"; }
+gif() { canvas "${@:2}" +dither -colors 32 -strip "$1"; }
 # An 8-bit palette with run-length coding: a plain 24-bit BMP of this size would be 900 KB.
-bmp() { canvas "$@" +dither -colors 32 -type Palette -compress RLE -strip "BMP3:$out"; }
+bmp() { canvas "${@:2}" +dither -colors 32 -type Palette -compress RLE -strip "BMP3:$1"; }
 
 mkdir -p paint notes music backup game photos sheets
 
 # The welcome picture: the seven programs' colours on a shelf, and an arrow to the icon strip.
-out=welcome.jpg jpeg '#eee8d5' \
+jpeg welcome.jpg '#eee8d5' \
     -fill '#d9d0b8' -draw 'roundrectangle 72,300 568,324 6,6' \
     -fill '#d7263d' -draw 'roundrectangle 80,236 140,296 8,8' \
     -fill '#f2d024' -draw 'roundrectangle 150,236 210,296 8,8' \
@@ -46,7 +47,7 @@ out=welcome.jpg jpeg '#eee8d5' \
     -fill '#586e75' -draw 'polygon 96,150 176,100 176,130 300,130 300,170 176,170 176,200'
 
 # Brushwood Paint: a painter's palette with its paint wells, and a brush across it.
-out=paint/paint.png png '#d7263d' \
+png paint/paint.png '#d7263d' \
     -fill '#ffffff' -draw 'ellipse 320,250 190,140 0,360' \
     -fill '#d7263d' -draw 'circle 230,320 230,352' \
     -fill '#f08a98' -draw 'circle 260,180 260,208' \
@@ -57,7 +58,7 @@ out=paint/paint.png png '#d7263d' \
     -stroke none -fill '#fbe3e6' -draw 'polygon 262,318 300,330 292,352 250,342'
 
 # Jotter: a stack of ruled notes with a pin.
-out=notes/notes.jpg jpeg '#f2d024' \
+jpeg notes/notes.jpg '#f2d024' \
     -fill '#c9a912' -draw 'polygon 190,110 450,90 470,390 210,410' \
     -fill '#ffffff' -draw 'rectangle 180,100 460,390' \
     -stroke '#e0c040' -strokewidth 6 \
@@ -66,7 +67,7 @@ out=notes/notes.jpg jpeg '#f2d024' \
     -stroke none -fill '#8a7300' -draw 'circle 320,100 320,120'
 
 # Quaver: a record with its label, and a pair of notes beside it.
-out=music/music.gif gif '#7b2cbf' \
+gif music/music.gif '#7b2cbf' \
     -fill '#3c1361' -draw 'circle 270,240 270,400' \
     -fill '#5a1f8f' -draw 'circle 270,240 270,350' \
     -fill '#c9a0ef' -draw 'circle 270,240 270,300' \
@@ -76,7 +77,7 @@ out=music/music.gif gif '#7b2cbf' \
     -draw 'polygon 462,150 554,130 554,160 462,180'
 
 # Ferry Backup: two disks, and an arrow carrying data from one to the other.
-out=backup/backup.bmp bmp '#1d4ed8' \
+bmp backup/backup.bmp '#1d4ed8' \
     -fill '#ffffff' -draw 'rectangle 120,160 250,320' \
     -draw 'ellipse 185,160 65,22 0,360' -draw 'ellipse 185,320 65,22 0,360' \
     -fill '#dbe4fb' -draw 'ellipse 185,160 65,22 0,360' \
@@ -86,7 +87,7 @@ out=backup/backup.bmp bmp '#1d4ed8' \
     -fill '#0b2a7a' -draw 'polygon 270,220 330,220 330,190 375,240 330,290 330,260 270,260'
 
 # Cavern Crawl: a terminal window showing a maze of blocks, the player a bright square in it.
-out=game/game.png png '#2b9348' \
+png game/game.png '#2b9348' \
     -fill '#0d2b16' -draw 'roundrectangle 120,90 520,390 10,10' \
     -fill '#aee8bf' -draw 'rectangle 120,90 520,116' \
     -fill '#6fd18a' \
@@ -98,7 +99,7 @@ out=game/game.png png '#2b9348' \
     -fill '#e6f5ea' -draw 'rectangle 420,170 436,186'
 
 # Lumen: a framed photo of hills under the sun.
-out=photos/photos.jpg jpeg '#f77f00' \
+jpeg photos/photos.jpg '#f77f00' \
     -fill '#ffffff' -draw 'rectangle 150,100 490,380' \
     -fill '#ffd3a6' -draw 'rectangle 170,120 470,360' \
     -fill '#fff4e6' -draw 'circle 400,180 400,210' \
@@ -106,7 +107,7 @@ out=photos/photos.jpg jpeg '#f77f00' \
     -fill '#7a3f00' -draw 'polygon 170,360 230,300 300,360'
 
 # Tally: a sheet of cells with a header row and a small bar chart.
-out=sheets/sheets.gif gif '#0fa3b1' \
+gif sheets/sheets.gif '#0fa3b1' \
     -fill '#ffffff' -draw 'rectangle 130,100 510,380' \
     -fill '#b7e8ed' -draw 'rectangle 130,100 510,140' \
     -stroke '#0a6e78' -strokewidth 3 \
