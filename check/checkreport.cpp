@@ -1,0 +1,122 @@
+#include "checkreport.h"
+
+#include <QJsonArray>
+#include <QJsonObject>
+
+#include <algorithm>
+
+using namespace Qt::StringLiterals;
+using menu::MenuField;
+
+namespace check {
+
+namespace {
+
+// Descriptions run to a few lines; the listing shows their start, the JSON all of them.
+constexpr qsizetype kShownDescription = 60;
+
+QString counted(qsizetype count, const QString& one, const QString& many) {
+    return u"%1 %2"_s.arg(count).arg(count == 1 ? one : many);
+}
+
+QString severityName(Severity severity) {
+    return severity == Severity::Error ? u"error"_s : u"warning"_s;
+}
+
+QString where(const MenuField& field) {
+    return u"(%1:%2)"_s.arg(field.line).arg(field.column);
+}
+
+QString quote(const QString& text) {
+    return u'"' + text + u'"';
+}
+
+QString entryNote(const Entry& entry) {
+    QString description = entry.description.value;
+    if (description.size() > kShownDescription)
+        description = description.left(kShownDescription) + u"..."_s;
+    return u"%1: picture %2 %3, command %4 %5, description %6 %7"_s.arg(
+        entryLabel(entry.number, entry.name.value), quote(entry.picture.value),
+        where(entry.picture), quote(entry.command.value), where(entry.command), quote(description),
+        where(entry.description));
+}
+
+struct Line {
+    int line = 0;
+    int column = 0;
+    QString text;
+};
+
+QJsonObject fieldJson(const MenuField& field) {
+    return {{u"value"_s, field.value}, {u"line"_s, field.line}, {u"column"_s, field.column}};
+}
+
+} // namespace
+
+QString summaryLine(const CheckResult& result) {
+    return u"%1, %2, %3"_s.arg(counted(result.entries.size(), u"entry"_s, u"entries"_s),
+                               counted(result.errorCount(), u"error"_s, u"errors"_s),
+                               counted(result.warningCount(), u"warning"_s, u"warnings"_s));
+}
+
+QStringList reportLines(const CheckResult& result, const QString& shownPath) {
+    QList<Line> lines;
+    if (const auto& preview = result.defaultPicture) {
+        lines.append({preview->line, preview->column,
+                      preview->value.isEmpty()
+                          ? u"note: no default picture"_s
+                          : u"note: default picture %1"_s.arg(quote(preview->value))});
+    }
+    for (const Entry& entry : result.entries)
+        lines.append({entry.name.line, entry.name.column, u"note: "_s + entryNote(entry)});
+    for (const Diagnostic& d : result.diagnostics)
+        lines.append({d.line, d.column, severityName(d.severity) + u": "_s + d.message});
+    // Notes were added first, so at the same place an entry comes before what is wrong with it.
+    std::stable_sort(lines.begin(), lines.end(), [](const Line& a, const Line& b) {
+        return std::pair(a.line, a.column) < std::pair(b.line, b.column);
+    });
+
+    QStringList text;
+    for (const Line& line : lines) {
+        // A finding about the whole file has no place in it, as compilers print it.
+        const QString place = line.line > 0
+                                  ? u"%1:%2:%3: "_s.arg(shownPath).arg(line.line).arg(line.column)
+                                  : shownPath + u": "_s;
+        text << place + line.text;
+    }
+    text << summaryLine(result);
+    return text;
+}
+
+QJsonDocument reportJson(const CheckResult& result, const QString& shownPath) {
+    QJsonArray entries;
+    for (const Entry& entry : result.entries) {
+        entries.append(QJsonObject{{u"number"_s, entry.number},
+                                   {u"name"_s, fieldJson(entry.name)},
+                                   {u"picture"_s, fieldJson(entry.picture)},
+                                   {u"command"_s, fieldJson(entry.command)},
+                                   {u"description"_s, fieldJson(entry.description)}});
+    }
+    QJsonArray diagnostics;
+    for (const Diagnostic& d : result.diagnostics) {
+        QJsonObject item{{u"severity"_s, severityName(d.severity)}, {u"message"_s, d.message}};
+        if (d.line > 0) {
+            item.insert(u"line"_s, d.line);
+            item.insert(u"column"_s, d.column);
+        }
+        diagnostics.append(item);
+    }
+    const QJsonObject summary{{u"entries"_s, int(result.entries.size())},
+                              {u"errors"_s, result.errorCount()},
+                              {u"warnings"_s, result.warningCount()}};
+    return QJsonDocument(QJsonObject{
+        {u"file"_s, shownPath},
+        {u"defaultPicture"_s,
+         result.defaultPicture ? QJsonValue(fieldJson(*result.defaultPicture)) : QJsonValue()},
+        {u"entries"_s, entries},
+        {u"diagnostics"_s, diagnostics},
+        {u"summary"_s, summary},
+        {u"exitStatus"_s, result.exitStatus()}});
+}
+
+} // namespace check

@@ -1,0 +1,60 @@
+#include "checkreport.h"
+#include "menucheck.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+
+#include <cstdio>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+void write(FILE* stream, const QByteArray& bytes) {
+    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stream);
+}
+
+} // namespace
+
+int main(int argc, char* argv[]) {
+    // Pictures decode without a display, so the checker runs where the menu cannot: over SSH,
+    // in CI.
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(u"tavelin-check"_s);
+    QCoreApplication::setApplicationVersion(u"1.0"_s);
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(
+        u"Checks a Tavelin menu file and tells what is wrong in it, line by line.\n"
+        "Exit status: 0 clean, 1 warnings only, 2 errors (or a wrong command line)."_s);
+    const QCommandLineOption help = parser.addHelpOption();
+    const QCommandLineOption version = parser.addVersionOption();
+    const QCommandLineOption json(u"json"_s, u"Write one JSON document instead of lines."_s);
+    parser.addOption(json);
+    parser.addPositionalArgument(u"menu"_s,
+                                 u"The menu file, or a folder that holds arun.txt "
+                                 "(default: arun.txt in the current directory)."_s,
+                                 u"[DIR|FILE]"_s);
+
+    // parse() rather than process(): process() ends a wrong command line with status 1, which
+    // here means "warnings only".
+    const bool parsed = parser.parse(QCoreApplication::arguments());
+    if (parsed && parser.isSet(help))
+        parser.showHelp();
+    if (parsed && parser.isSet(version))
+        parser.showVersion();
+    const QStringList arguments = parser.positionalArguments();
+    if (!parsed || arguments.size() > 1) {
+        const QString error = parsed ? u"more than one menu file given"_s : parser.errorText();
+        write(stderr, u"tavelin-check: %1\nTry 'tavelin-check --help'.\n"_s.arg(error).toUtf8());
+        return 2;
+    }
+
+    const QString path = check::menuFileFor(arguments.value(0));
+    const check::CheckResult result = check::checkMenu(path);
+    if (parser.isSet(json))
+        write(stdout, check::reportJson(result, path).toJson(QJsonDocument::Indented));
+    else
+        write(stdout, (check::reportLines(result, path).join(u'\n') + u'\n').toUtf8());
+    return result.exitStatus();
+}
