@@ -1,0 +1,540 @@
+#include "checkreport.h"
+#include "form1.h"
+#include "loader.h"
+#include "menucheck.h"
+#include "menufolder.h"
+
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// Everything the menus below name: pictures, installers that start and installers that
+// cannot, and things that are neither.
+void furnish(const MenuFolder& folder) {
+    folder.picture("default.png", QColor(10, 120, 30));
+    folder.picture("icon.png", QColor(200, 40, 40));
+    folder.file("corrupt.gif", QByteArray("GIF89a\x10\x00\x10\x00 truncated", 21));
+    folder.file("notes.txt", "Just some notes.\n");
+    folder.file("setup.sh", "#!/bin/sh\nexit 0\n");
+    folder.file("plain.sh", "#!/bin/sh\nexit 0\n");
+    folder.file("nohashbang.sh", "exit 0\n");
+    const auto executable = QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                            QFileDevice::ExeOwner | QFileDevice::ReadGroup | QFileDevice::ExeGroup |
+                            QFileDevice::ReadOther | QFileDevice::ExeOther;
+    QVERIFY(QFile::setPermissions(folder.path("setup.sh"), executable));
+    QVERIFY(QFile::setPermissions(folder.path("nohashbang.sh"), executable));
+    QVERIFY(QDir(folder.path(".")).mkdir("dir"));
+}
+
+// One entry, one field a line.
+QByteArray entry(const QByteArray& name, const QByteArray& picture = "icon.png",
+                 const QByteArray& command = "./setup.sh",
+                 const QByteArray& description = "Does things.") {
+    return name + "\r\n" + picture + "\r\n" + command + "\r\n" + description + "\r\n";
+}
+
+QByteArray entries(int count) {
+    QByteArray text = "default.png\r\n";
+    for (int i = 0; i < count; ++i)
+        text += entry("Program " + QByteArray::number(i));
+    return text;
+}
+
+// "line:column: severity: message", or "severity: message" for the file as a whole.
+QStringList describe(const check::CheckResult& result) {
+    QStringList lines;
+    for (const check::Diagnostic& d : result.diagnostics) {
+        const QString place = d.line > 0 ? u"%1:%2: "_s.arg(d.line).arg(d.column) : QString();
+        const QString severity = d.severity == check::Severity::Error ? u"error"_s : u"warning"_s;
+        lines << place + severity + u": "_s + d.message;
+    }
+    return lines;
+}
+
+const QString kStops = u" (the menu stops here: Error 500)"_s;
+
+} // namespace
+
+class TestCheck : public QObject {
+    Q_OBJECT
+
+private slots:
+    void diagnostics_data();
+    void diagnostics();
+    void openFailure_data();
+    void openFailure();
+    void entriesAndWhereTheyBegin();
+    void menuFileFor_data();
+    void menuFileFor();
+    void agreesWithTheMenu_data();
+    void agreesWithTheMenu();
+    void executable_data();
+    void executable();
+    void executableJson();
+};
+
+void TestCheck::diagnostics_data() {
+    QTest::addColumn<QByteArray>("menu");
+    QTest::addColumn<QStringList>("expected");
+
+    const QByteArray def = "default.png\r\n";
+    const QString shell = u"is not found in the menu's folder or on PATH"_s;
+
+    QTest::newRow("clean") << def + entry("A") << QStringList();
+    QTest::newRow("256 entries") << entries(256) << QStringList();
+    QTest::newRow("empty file") << QByteArray() << QStringList{"warning: the menu file is empty"};
+    QTest::newRow("only the default picture")
+        << def << QStringList{"warning: the menu file lists no programs"};
+    QTest::newRow("empty default picture") << "\r\n" + entry("A") << QStringList();
+    QTest::newRow("missing default picture")
+        << "nothing.png\r\n" + entry("A")
+        << QStringList{"1:1: warning: default picture \"nothing.png\" cannot be loaded: No such "
+                       "file or directory; the menu skips it and shows no preview"};
+
+    // The file ends inside an entry.
+    QTest::newRow("ends after the name")
+        << def + "A\r\n"
+        << QStringList{"2:1: error: the file ends inside entry 1 \"A\": its picture, command "
+                       "line and description are missing" +
+                       kStops};
+    QTest::newRow("ends after the picture")
+        << def + entry("A") + "B\r\nicon.png"
+        << QStringList{"6:1: error: the file ends inside entry 2 \"B\": its command line and "
+                       "description are missing" +
+                       kStops};
+    QTest::newRow("ends after the command")
+        << def + "A\r\nicon.png\r\n./setup.sh\r\n"
+        << QStringList{"2:1: error: the file ends inside entry 1 \"A\": its description is "
+                       "missing" +
+                       kStops};
+    QTest::newRow("empty line at the end")
+        << def + entry("A") + "\r\n"
+        << QStringList{"6:1: error: empty line at the end of the file starts entry 2, which has "
+                       "no picture, command line or description: remove it" +
+                       kStops};
+
+    // Pictures that the menu cannot load: it stops at the first, the check names them all.
+    QTest::newRow("missing picture")
+        << def + entry("A", "nothing.png")
+        << QStringList{"3:1: error: picture \"nothing.png\" of entry 1 \"A\" cannot be loaded: "
+                       "No such file or directory" +
+                       kStops};
+    QTest::newRow("two missing pictures")
+        << def + entry("A", "one.png") + entry("B") + entry("C", "two.png")
+        << QStringList{"3:1: error: picture \"one.png\" of entry 1 \"A\" cannot be loaded: No "
+                       "such file or directory" +
+                           kStops,
+                       "11:1: error: picture \"two.png\" of entry 3 \"C\" cannot be loaded: No "
+                       "such file or directory"};
+    QTest::newRow("picture is text")
+        << def + entry("A", "notes.txt")
+        << QStringList{"3:1: error: picture \"notes.txt\" of entry 1 \"A\" cannot be loaded: "
+                       "Unsupported image format" +
+                       kStops};
+    QTest::newRow("corrupt picture")
+        << def + entry("A", "corrupt.gif")
+        << QStringList{"3:1: error: picture \"corrupt.gif\" of entry 1 \"A\" cannot be loaded: "
+                       "Unable to read image data" +
+                       kStops};
+    QTest::newRow("picture is a directory")
+        << def + entry("A", "dir")
+        << QStringList{"3:1: error: picture \"dir\" of entry 1 \"A\" cannot be loaded: is a "
+                       "directory" +
+                       kStops};
+    QTest::newRow("empty picture field") << def + entry("A", "") << QStringList();
+    QTest::newRow("backslash in a picture path")
+        << def + entry("A", "art\\icon.png")
+        << QStringList{"3:1: warning: backslash in the path \"art\\icon.png\": use / between "
+                       "folders",
+                       "3:1: error: picture \"art\\icon.png\" of entry 1 \"A\" cannot be loaded: "
+                       "No such file or directory" +
+                           kStops};
+
+    // Fields shifted by a blank line, an unquoted comma or a missing field.
+    QTest::newRow("empty line between entries")
+        << def + entry("A") + "\r\n" + entry("B")
+        << QStringList{"6:1: warning: empty line read as the name of entry 2: it shifts every "
+                       "later field by one",
+                       "7:1: error: picture \"B\" of entry 2 cannot be loaded: No such file or "
+                       "directory; the next field \"icon.png\" is a picture, so there is one "
+                       "field too many before it; the fields were shifted at 6:1" +
+                           kStops};
+    QTest::newRow("unquoted comma in a name")
+        << def + entry("Paint, Shop")
+        << QStringList{"2:1: warning: an unquoted comma cuts this line into 2 fields, which do "
+                       "not make whole entries of four, so every later field shifts: put a "
+                       "field that holds a comma in double quotes",
+                       "2:8: error: picture \"Shop\" of entry 1 \"Paint\" cannot be loaded: No "
+                       "such file or directory; the next field \"icon.png\" is a picture, so "
+                       "there is one field too many before it; the fields were shifted at 2:1" +
+                           kStops};
+    QTest::newRow("unquoted comma in the last description")
+        << def + entry("A", "icon.png", "./setup.sh", "Fast, small")
+        << QStringList{"5:1: warning: an unquoted comma cuts this line into 2 fields, which do "
+                       "not make whole entries of four, so every later field shifts: put a "
+                       "field that holds a comma in double quotes",
+                       "5:7: error: the file ends inside entry 2 \"small\": its picture, command "
+                       "line and description are missing; the fields were shifted at 5:1" +
+                           kStops};
+    QTest::newRow("quoted commas")
+        << def + entry("\"Paint, Shop\"", "icon.png", "./setup.sh", "\"Fast, small\"")
+        << QStringList();
+    QTest::newRow("one entry a line")
+        << def + "A,icon.png,./setup.sh,Desc\r\nB , icon.png , setup.sh , \"Desc, long\"\r\n"
+        << QStringList();
+    QTest::newRow("whole menu on one line")
+        << QByteArray("default.png,A,icon.png,./setup.sh,Desc,B,icon.png,./setup.sh,Desc")
+        << QStringList();
+    QTest::newRow("fifth field on an entry line")
+        << def + "A,icon.png,./setup.sh,Fast, small\r\n"
+        << QStringList{"2:1: warning: an unquoted comma cuts this line into 5 fields, which do "
+                       "not make whole entries of four, so every later field shifts: put a "
+                       "field that holds a comma in double quotes",
+                       "2:29: error: the file ends inside entry 2 \"small\": its picture, command "
+                       "line and description are missing; the fields were shifted at 2:1" +
+                           kStops};
+    QTest::newRow("a description missing")
+        << def + "A\r\nicon.png\r\n./setup.sh\r\n" + entry("B")
+        << QStringList{"7:1: error: picture \"./setup.sh\" of entry 2 \"icon.png\" cannot be "
+                       "loaded: Unsupported image format; the name field \"icon.png\" is a "
+                       "picture, so a field is missing before it" +
+                       kStops};
+
+    // Quotes and bytes that the reader takes differently from what the author likely meant.
+    QTest::newRow("unterminated quote")
+        << def + entry("A", "icon.png", "./setup.sh", "\"Never closed")
+        << QStringList{"5:1: warning: no closing double quote: the field ends at the end of the "
+                       "line"};
+    QTest::newRow("text after the closing quote")
+        << def + entry("\"Paint\" Shop")
+        << QStringList{"2:1: warning: text after the closing double quote is dropped"};
+    QTest::newRow("quote inside an unquoted field")
+        << def + entry("A", "icon.png", "./setup.sh --dir \"My Programs\"")
+        << QStringList{"4:1: warning: a double quote inside an unquoted field is dropped"};
+    QTest::newRow("windows-1252")
+        << def + entry("Caf\xe9 \x80")
+        << QStringList{u"2:1: warning: bytes that are not valid UTF-8 were read as "
+                       u"Windows-1252: \"Caf\u00e9 \u20ac\""_s};
+    QTest::newRow("field too long")
+        << def + entry("A", "icon.png", "./setup.sh", QByteArray(9000, 'x'))
+        << QStringList{"5:1: error: the description of entry 1 is longer than 8192 bytes, more "
+                       "than the menu reads" +
+                       kStops};
+
+    // Command lines that the menu loads but INSTALL cannot start.
+    QTest::newRow("bare name beside the menu")
+        << def + entry("A", "icon.png", "setup.sh -q") << QStringList();
+    QTest::newRow("bare name on PATH")
+        << def + entry("A", "icon.png", "sh -c true") << QStringList();
+    QTest::newRow("bare name nowhere")
+        << def + entry("A", "icon.png", "no-such-installer --quiet")
+        << QStringList{"4:1: warning: program \"no-such-installer\" of entry 1 \"A\" " + shell +
+                       ": INSTALL will report Error 900"};
+    QTest::newRow("relative path missing")
+        << def + entry("A", "icon.png", "./nothing.sh")
+        << QStringList{"4:1: warning: program \"./nothing.sh\" of entry 1 \"A\" is not found in "
+                       "the menu's folder: INSTALL will report Error 900"};
+    QTest::newRow("absolute path missing")
+        << def + entry("A", "icon.png", "/nonexistent/setup")
+        << QStringList{"4:1: warning: program \"/nonexistent/setup\" of entry 1 \"A\" is not "
+                       "found: INSTALL will report Error 900"};
+    QTest::newRow("not executable")
+        << def + entry("A", "icon.png", "./plain.sh")
+        << QStringList{"4:1: warning: program \"./plain.sh\" of entry 1 \"A\" is not executable "
+                       "(chmod +x): INSTALL will report Error 900"};
+    QTest::newRow("script without #!")
+        << def + entry("A", "icon.png", "./nohashbang.sh")
+        << QStringList{"4:1: warning: program \"./nohashbang.sh\" of entry 1 \"A\" is a text "
+                       "file without a #! line: INSTALL will report Error 900"};
+    QTest::newRow("program is a directory")
+        << def + entry("A", "icon.png", "./dir")
+        << QStringList{"4:1: warning: program \"./dir\" of entry 1 \"A\" is a directory: INSTALL "
+                       "will report Error 900"};
+    QTest::newRow("empty command line")
+        << def + entry("A", "icon.png", "")
+        << QStringList{"4:1: warning: entry 1 \"A\" has an empty command line: INSTALL will "
+                       "report Error 900"};
+    QTest::newRow("command field is a picture")
+        << def + entry("A", "icon.png", "icon.png")
+        << QStringList{"4:1: warning: program \"icon.png\" of entry 1 \"A\" is not executable "
+                       "(chmod +x): INSTALL will report Error 900; the command field is a "
+                       "picture, so the fields look shifted"};
+    QTest::newRow("backslash in a command")
+        << def + entry("A", "icon.png", "bin\\setup.exe /q")
+        << QStringList{"4:1: warning: backslash in the path \"bin\\setup.exe\": use / between "
+                       "folders",
+                       "4:1: warning: program \"bin\\setup.exe\" of entry 1 \"A\" " + shell +
+                           ": INSTALL will report Error 900"};
+
+    QTest::newRow("too many entries")
+        << entries(257)
+        << QStringList{"1026:1: error: entry 257 \"Program 256\" is one too many: the menu holds "
+                       "256 entries at the most" +
+                       kStops};
+}
+
+void TestCheck::diagnostics() {
+    QFETCH(QByteArray, menu);
+    QFETCH(QStringList, expected);
+    MenuFolder folder;
+    furnish(folder);
+    folder.menu(menu);
+
+    const check::CheckResult result = check::checkMenu(folder.path("arun.txt"));
+
+    QCOMPARE(describe(result), expected);
+    const bool errors = expected.join(u'\n').contains(u"error: "_s);
+    const bool warnings = expected.join(u'\n').contains(u"warning: "_s);
+    QCOMPARE(result.exitStatus(), errors ? 2 : warnings ? 1 : 0);
+}
+
+void TestCheck::openFailure_data() {
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("missing") << "missing"
+                             << "No such file or directory";
+    QTest::newRow("directory") << "directory"
+                               << "is a directory";
+}
+
+void TestCheck::openFailure() {
+    QFETCH(QString, kind);
+    QFETCH(QString, reason);
+    MenuFolder folder;
+    if (kind == "directory")
+        QVERIFY(QDir(folder.path(".")).mkdir("arun.txt"));
+
+    const check::CheckResult result = check::checkMenu(folder.path("arun.txt"));
+
+    QCOMPARE(describe(result), QStringList{"error: cannot open the menu file: " + reason +
+                                           " (the menu reports Error 300)"});
+    QCOMPARE(result.exitStatus(), 2);
+    QVERIFY(!result.defaultPicture);
+}
+
+void TestCheck::entriesAndWhereTheyBegin() {
+    MenuFolder folder;
+    furnish(folder);
+    folder.menu("  default.png\n"
+                "\"Alpha, the first\",icon.png,./setup.sh --yes,\"Alpha, does things\"\n"
+                "Beta\n"
+                "\ticon.png\r\n"
+                "setup.sh\r"
+                "Beta desc");
+
+    const check::CheckResult result = check::checkMenu(folder.path("arun.txt"));
+
+    QCOMPARE(describe(result), QStringList());
+    QVERIFY(result.defaultPicture);
+    QCOMPARE(result.defaultPicture->value, u"default.png"_s);
+    QCOMPARE(result.defaultPicture->column, 3);
+    QCOMPARE(result.entries.size(), 2);
+    const auto where = [](const menu::MenuField& f) {
+        return u"%1 %2:%3"_s.arg(f.value).arg(f.line).arg(f.column);
+    };
+    const check::Entry& alpha = result.entries.at(0);
+    QCOMPARE(alpha.number, 1);
+    QCOMPARE(QStringList({where(alpha.name), where(alpha.picture), where(alpha.command),
+                          where(alpha.description)}),
+             QStringList({"Alpha, the first 2:1", "icon.png 2:20", "./setup.sh --yes 2:29",
+                          "Alpha, does things 2:46"}));
+    const check::Entry& beta = result.entries.at(1);
+    QCOMPARE(QStringList({where(beta.name), where(beta.picture), where(beta.command),
+                          where(beta.description)}),
+             QStringList({"Beta 3:1", "icon.png 4:2", "setup.sh 5:1", "Beta desc 6:1"}));
+
+    // The listing names the file as the user gave it and puts everything in file order.
+    const QStringList lines = check::reportLines(result, u"menu/arun.txt"_s);
+    QCOMPARE(lines,
+             QStringList({"menu/arun.txt:1:3: note: default picture \"default.png\"",
+                          "menu/arun.txt:2:1: note: entry 1 \"Alpha, the first\": picture "
+                          "\"icon.png\" (2:20), command \"./setup.sh --yes\" (2:29), description "
+                          "\"Alpha, does things\" (2:46)",
+                          "menu/arun.txt:3:1: note: entry 2 \"Beta\": picture \"icon.png\" (4:2), "
+                          "command \"setup.sh\" (5:1), description \"Beta desc\" (6:1)",
+                          "2 entries, 0 errors, 0 warnings"}));
+}
+
+void TestCheck::menuFileFor_data() {
+    QTest::addColumn<QString>("argument");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("nothing") << ""
+                             << "arun.txt";
+    QTest::newRow("folder") << "sub"
+                            << "sub/arun.txt";
+    QTest::newRow("folder with slash") << "sub/"
+                                       << "sub/arun.txt";
+    QTest::newRow("file") << "sub/menu.txt"
+                          << "sub/menu.txt";
+    QTest::newRow("missing") << "gone"
+                             << "gone";
+}
+
+void TestCheck::menuFileFor() {
+    QFETCH(QString, argument);
+    QFETCH(QString, expected);
+    MenuFolder folder;
+    QVERIFY(QDir().mkdir("sub"));
+    folder.file("sub/menu.txt", "default.png\n");
+    QCOMPARE(check::menuFileFor(argument), expected);
+}
+
+// Every menu of the table, checked and loaded: the check has errors exactly when the menu
+// reports, and a menu without errors loads the entries that the check lists.
+void TestCheck::agreesWithTheMenu_data() {
+    diagnostics_data();
+}
+
+void TestCheck::agreesWithTheMenu() {
+    QFETCH(QByteArray, menu);
+    MenuFolder folder;
+    furnish(folder);
+    folder.menu(menu);
+    ReportRecorder recorder;
+
+    const check::CheckResult result = check::checkMenu(folder.path("arun.txt"));
+    Form1 form;
+    Form_Load(form);
+
+    if (result.errorCount() == 0) {
+        QCOMPARE(recorder.reports, QStringList());
+        QCOMPARE(int(form.state.numprogs), int(result.entries.size()));
+        for (const check::Entry& entry : result.entries) {
+            const auto slot = size_t(entry.number - 1);
+            QCOMPARE(form.state.progname[slot], entry.name.value);
+            QCOMPARE(form.state.progpic[slot], entry.picture.value);
+            QCOMPARE(form.state.progcmd[slot], entry.command.value);
+            QCOMPARE(form.state.progdesc[slot], entry.description.value);
+        }
+    } else {
+        QCOMPARE(recorder.reports, QStringList{"Error 500 / File Open Error"});
+        QCOMPARE(int(form.state.numprogs), 0);
+    }
+}
+
+void TestCheck::executable_data() {
+    QTest::addColumn<QByteArray>("menu");
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QStringList>("output"); // "<menu>" stands for the menu file's path
+
+    const QByteArray def = "default.png\r\n";
+    QTest::newRow("clean, folder given")
+        << def + entry("A") << QStringList{"<folder>"} << 0
+        << QStringList{"<menu>:1:1: note: default picture \"default.png\"",
+                       "<menu>:2:1: note: entry 1 \"A\": picture \"icon.png\" (3:1), command "
+                       "\"./setup.sh\" (4:1), description \"Does things.\" (5:1)",
+                       "1 entry, 0 errors, 0 warnings"};
+    QTest::newRow("warnings, file given")
+        << "nothing.png\r\n" + entry("A", "icon.png", "./nothing.sh") << QStringList{"<menu>"} << 1
+        << QStringList{"<menu>:1:1: note: default picture \"nothing.png\"",
+                       "<menu>:1:1: warning: default picture \"nothing.png\" cannot be loaded: "
+                       "No such file or directory; the menu skips it and shows no preview",
+                       "<menu>:2:1: note: entry 1 \"A\": picture \"icon.png\" (3:1), command "
+                       "\"./nothing.sh\" (4:1), description \"Does things.\" (5:1)",
+                       "<menu>:4:1: warning: program \"./nothing.sh\" of entry 1 \"A\" is not "
+                       "found in the menu's folder: INSTALL will report Error 900",
+                       "1 entry, 0 errors, 2 warnings"};
+    QTest::newRow("errors")
+        << def + "A\r\n"
+        << QStringList{"<folder>"} << 2
+        << QStringList{"<menu>:1:1: note: default picture \"default.png\"",
+                       "<menu>:2:1: error: the file ends inside entry 1 \"A\": its picture, "
+                       "command line and description are missing" +
+                           kStops,
+                       "0 entries, 1 error, 0 warnings"};
+    QTest::newRow("no menu file")
+        << QByteArray() << QStringList{"<folder>/missing.txt"} << 2
+        << QStringList{"<folder>/missing.txt: error: cannot open the menu file: No such file or "
+                       "directory (the menu reports Error 300)",
+                       "0 entries, 1 error, 0 warnings"};
+    QTest::newRow("version") << def << QStringList{"--version"} << 0
+                             << QStringList{"tavelin-check 1.0"};
+    QTest::newRow("two files") << def << QStringList{"a", "b"} << 2 << QStringList();
+    QTest::newRow("unknown option") << def << QStringList{"--strict"} << 2 << QStringList();
+}
+
+// The real program, started from outside the menu's folder: the menu's pictures and programs
+// are still taken from its own folder.
+void TestCheck::executable() {
+    QFETCH(QByteArray, menu);
+    QFETCH(QStringList, arguments);
+    QFETCH(int, status);
+    QFETCH(QStringList, output);
+    MenuFolder folder;
+    furnish(folder);
+    folder.menu(menu);
+    const QString folderPath = QFileInfo(folder.path("arun.txt")).path();
+    const QString menuPath = folder.path("arun.txt");
+    for (QString& argument : arguments)
+        argument.replace(u"<folder>"_s, folderPath).replace(u"<menu>"_s, menuPath);
+
+    QProcess process;
+    process.setWorkingDirectory(QDir::tempPath());
+    process.start(QStringLiteral(TAVELIN_CHECK_BINARY), arguments);
+    QVERIFY(process.waitForFinished(30000));
+    QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(process.exitCode(), status);
+    const QString standardOutput = QString::fromUtf8(process.readAllStandardOutput());
+    if (output.isEmpty()) {
+        // A wrong command line is told on standard error, and nothing is checked.
+        QCOMPARE(standardOutput, QString());
+        QVERIFY(process.readAllStandardError().startsWith("tavelin-check: "));
+        return;
+    }
+    for (QString& line : output)
+        line.replace(u"<folder>"_s, folderPath).replace(u"<menu>"_s, menuPath);
+    QCOMPARE(standardOutput, output.join(u'\n') + u'\n');
+}
+
+void TestCheck::executableJson() {
+    MenuFolder folder;
+    furnish(folder);
+    folder.menu("default.png\r\n" + entry("A", "icon.png", "./plain.sh") + entry("B", "gone.png"));
+
+    QProcess process;
+    process.setWorkingDirectory(folder.path("."));
+    process.start(QStringLiteral(TAVELIN_CHECK_BINARY), {u"--json"_s});
+    QVERIFY(process.waitForFinished(30000));
+    QCOMPARE(process.exitCode(), 2);
+
+    QJsonParseError error;
+    const QJsonObject report =
+        QJsonDocument::fromJson(process.readAllStandardOutput(), &error).object();
+    QCOMPARE(error.error, QJsonParseError::NoError);
+    QCOMPARE(report.value("file").toString(), u"arun.txt"_s);
+    QCOMPARE(report.value("defaultPicture").toObject(),
+             QJsonObject({{"value", "default.png"}, {"line", 1}, {"column", 1}}));
+    QCOMPARE(report.value("summary").toObject(),
+             QJsonObject({{"entries", 2}, {"errors", 1}, {"warnings", 1}}));
+    QCOMPARE(report.value("exitStatus").toInt(), 2);
+
+    const QJsonArray entries = report.value("entries").toArray();
+    QCOMPARE(entries.size(), 2);
+    const QJsonObject second = entries.at(1).toObject();
+    QCOMPARE(second.value("number").toInt(), 2);
+    QCOMPARE(second.value("picture").toObject(),
+             QJsonObject({{"value", "gone.png"}, {"line", 7}, {"column", 1}}));
+    QCOMPARE(second.value("description").toObject().value("value").toString(), u"Does things."_s);
+
+    const QJsonArray diagnostics = report.value("diagnostics").toArray();
+    QCOMPARE(diagnostics.size(), 2);
+    QCOMPARE(diagnostics.at(0).toObject().value("severity").toString(), u"warning"_s);
+    QCOMPARE(diagnostics.at(0).toObject().value("line").toInt(), 4);
+    const QJsonObject failure = diagnostics.at(1).toObject();
+    QCOMPARE(failure.value("severity").toString(), u"error"_s);
+    QCOMPARE(failure.value("line").toInt(), 7);
+    QCOMPARE(failure.value("column").toInt(), 1);
+    QCOMPARE(failure.value("message").toString(),
+             u"picture \"gone.png\" of entry 2 \"B\" cannot be loaded: No such file or "
+             "directory"_s +
+                 kStops);
+}
+
+QTEST_MAIN(TestCheck)
+#include "tst_check.moc"
