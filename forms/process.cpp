@@ -5,7 +5,31 @@
 #include <QProcess>
 #include <QStandardPaths>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 namespace forms {
+
+namespace {
+
+// Qt 6.4 hands a detached process every descriptor of ours that lacks close-on-exec (ones the
+// menu inherited from whatever started it, or that a library opened) and has no hook to close
+// them in the child. The menu itself never starts a program that needs them, so from here on
+// none of them is passed on.
+void keepDescriptorsFromChildren() {
+    if (::close_range(STDERR_FILENO + 1, ~0U, CLOSE_RANGE_CLOEXEC) == 0)
+        return;
+    // Kernels before 5.11 know no CLOSE_RANGE_CLOEXEC.
+    const QDir open(QStringLiteral("/proc/self/fd"));
+    for (const QString& name : open.entryList(QDir::AllEntries | QDir::System)) {
+        bool isNumber = false;
+        const int fd = name.toInt(&isNumber);
+        if (isNumber && fd > STDERR_FILENO)
+            ::fcntl(fd, F_SETFD, ::fcntl(fd, F_GETFD) | FD_CLOEXEC);
+    }
+}
+
+} // namespace
 
 Command splitCommandLine(const QString& commandLine) {
     QStringList words = QProcess::splitCommand(commandLine);
@@ -40,6 +64,7 @@ ProcessStart startCommandLine(const QString& commandLine) {
     if (program.isEmpty())
         return {false, -1, QStringLiteral("%1: no such program").arg(command.program)};
 
+    keepDescriptorsFromChildren();
     ProcessStart result;
     result.started = QProcess::startDetached(program, command.arguments, folder, &result.pid);
     if (!result.started)

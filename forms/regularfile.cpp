@@ -17,6 +17,10 @@ void setError(QString* error, const QString& reason) {
         *error = reason;
 }
 
+QString notRegularReason(mode_t mode) {
+    return S_ISDIR(mode) ? QStringLiteral("is a directory") : QStringLiteral("not a regular file");
+}
+
 } // namespace
 
 std::unique_ptr<QFile> openRegularFile(const QString& path, QString* error) {
@@ -29,16 +33,26 @@ std::unique_ptr<QFile> openRegularFile(const QString& path, QString* error) {
         setError(error, QStringLiteral("path holds a NUL character"));
         return nullptr;
     }
-    // QFile offers no O_NONBLOCK, and a FIFO opened without it waits for a writer forever.
+    // Anything but a regular file is never opened: opening a FIFO wakes a writer waiting on
+    // it, and opening a device can do things of its own (a tape rewinds, a modem line rises).
+    struct stat st {};
+    if (::stat(native.constData(), &st) != 0) {
+        setError(error, QString::fromLocal8Bit(std::strerror(errno)));
+        return nullptr;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        setError(error, notRegularReason(st.st_mode));
+        return nullptr;
+    }
+    // The path may name something else by the time it is opened. QFile offers no O_NONBLOCK,
+    // and a FIFO opened without it waits for a writer forever.
     const int fd = ::open(native.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     if (fd < 0) {
         setError(error, QString::fromLocal8Bit(std::strerror(errno)));
         return nullptr;
     }
-    struct stat st {};
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        setError(error, S_ISDIR(st.st_mode) ? QStringLiteral("is a directory")
-                                            : QStringLiteral("not a regular file"));
+        setError(error, notRegularReason(st.st_mode));
         ::close(fd);
         return nullptr;
     }

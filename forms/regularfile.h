@@ -9,8 +9,9 @@ class QFile;
 namespace forms {
 
 // Opens path for reading only if it is a regular file (after following links). A FIFO would
-// block the open until a writer came and a device such as /dev/zero never ends, so the file is
-// opened without blocking and checked on the open descriptor itself, leaving no window between
+// block the open until a writer came and a device such as /dev/zero never ends, so anything
+// else is never opened; and since the path may change after that check, the file is opened
+// without blocking and checked again on the open descriptor itself, leaving no window between
 // the check and the read. On failure returns null and, if asked, the reason.
 std::unique_ptr<QFile> openRegularFile(const QString& path, QString* error = nullptr);
 

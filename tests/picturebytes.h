@@ -1,0 +1,146 @@
+#pragma once
+
+// Pictures made in memory, valid and broken, for the hostile-input tests and the loader fuzzer:
+// small pictures of one colour in every format the menu reads, the same cut short, headers that
+// declare a picture far too large to decode, and a GIF of many frames. Qt writes no GIF, so
+// this file holds a small GIF writer of its own.
+
+#include <QBuffer>
+#include <QByteArray>
+#include <QColor>
+#include <QImage>
+#include <QList>
+#include <QtEndian>
+
+#include <cstdint>
+
+namespace picturebytes {
+
+// A picture of one colour in a format that Qt writes (PNG, JPEG, BMP, ICO).
+inline QByteArray solid(const char* format, const QColor& color, QSize size = {16, 12}) {
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(color);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, format);
+    return bytes;
+}
+
+// A GIF of the given size whose frames each fill the picture with one colour, shown 10 ms each.
+// The colour table holds 128 colours, so frames after the 128th repeat earlier colours. Every
+// pixel is sent as a literal LZW code right after a clear code, so the code width never grows:
+// large, but simple enough to be plainly right.
+inline QByteArray gif(const QList<QColor>& frames, QSize size = {16, 12}) {
+    auto word = [](QByteArray& out, int value) {
+        out += char(value & 0xFF);
+        out += char((value >> 8) & 0xFF);
+    };
+    // A global table of 128 colours (the frames' colours, then black): 7 bits an index.
+    constexpr int kBits = 7;
+    constexpr int kClear = 1 << kBits;
+    QByteArray out = "GIF89a";
+    word(out, size.width());
+    word(out, size.height());
+    out += char(0x80 | ((kBits - 1) << 4) | (kBits - 1));
+    out += '\0';
+    out += '\0';
+    for (int i = 0; i < (1 << kBits); ++i) {
+        const QColor color = frames.value(i % qMax<qsizetype>(1, frames.size()), Qt::black);
+        out += char(color.red());
+        out += char(color.green());
+        out += char(color.blue());
+    }
+    for (qsizetype frame = 0; frame < frames.size(); ++frame) {
+        const int index = int(frame % (1 << kBits));
+        // Graphic control: shown for 10 ms, then left in place under the next frame.
+        out += QByteArray("\x21\xF9\x04\x04\x01\x00\x00\x00", 8);
+        out += ',';
+        word(out, 0);
+        word(out, 0);
+        word(out, size.width());
+        word(out, size.height());
+        out += '\0';
+        out += char(kBits);
+        QByteArray codes;
+        std::uint32_t bits = 0;
+        int count = 0;
+        auto put = [&](int code) {
+            bits |= std::uint32_t(code) << count;
+            count += kBits + 1;
+            while (count >= 8) {
+                codes += char(bits & 0xFF);
+                bits >>= 8;
+                count -= 8;
+            }
+        };
+        for (int pixel = 0; pixel < size.width() * size.height(); ++pixel) {
+            put(kClear);
+            put(index);
+        }
+        put(kClear + 1);
+        if (count > 0)
+            codes += char(bits & 0xFF);
+        for (qsizetype at = 0; at < codes.size(); at += 255) {
+            const QByteArray block = codes.mid(at, 255);
+            out += char(block.size());
+            out += block;
+        }
+        out += '\0';
+    }
+    out += ';';
+    return out;
+}
+
+// The first half of a valid picture: its header promises more than the file holds.
+inline QByteArray truncated(const QByteArray& bytes) {
+    return bytes.left(bytes.size() / 2);
+}
+
+inline quint32 crc32(const QByteArray& bytes) {
+    quint32 crc = 0xFFFFFFFF;
+    for (const char c : bytes) {
+        crc ^= quint8(c);
+        for (int bit = 0; bit < 8; ++bit)
+            crc = (crc >> 1) ^ (0xEDB88320 & (0u - (crc & 1)));
+    }
+    return ~crc;
+}
+
+inline QByteArray pngChunk(const QByteArray& type, const QByteArray& data) {
+    QByteArray chunk(4, '\0');
+    qToBigEndian(quint32(data.size()), chunk.data());
+    QByteArray body = type + data;
+    QByteArray crc(4, '\0');
+    qToBigEndian(crc32(body), crc.data());
+    return chunk + body + crc;
+}
+
+// A PNG whose header declares width x height RGB pixels (100000 x 100000 is 30 GB decoded),
+// followed by a little image data: a decompression bomb, or just a lie.
+inline QByteArray pngDeclaring(quint32 width, quint32 height) {
+    QByteArray header(13, '\0');
+    qToBigEndian(width, header.data());
+    qToBigEndian(height, header.data() + 4);
+    header[8] = 8; // bits per sample
+    header[9] = 2; // RGB
+    // qCompress puts the length in front of the zlib stream; PNG wants the stream alone.
+    const QByteArray rows = qCompress(QByteArray(64 * 1024, '\0')).mid(4);
+    return QByteArray("\x89PNG\r\n\x1A\n", 8) + pngChunk("IHDR", header) + pngChunk("IDAT", rows) +
+           pngChunk("IEND", {});
+}
+
+// A valid small JPEG whose frame header is rewritten to declare width x height (at most
+// 65535 each, JPEG's own limit): the decoder finds far too little data for it.
+inline QByteArray jpegDeclaring(quint16 width, quint16 height) {
+    QByteArray bytes = solid("JPEG", QColor(40, 90, 200), {64, 48});
+    // The baseline frame header: FF C0, length, precision, then height and width.
+    const qsizetype frame = bytes.indexOf(QByteArray("\xFF\xC0", 2));
+    if (frame < 0)
+        return {};
+    qToBigEndian(height, bytes.data() + frame + 5);
+    qToBigEndian(width, bytes.data() + frame + 7);
+    return bytes;
+}
+
+} // namespace picturebytes

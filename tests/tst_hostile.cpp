@@ -1,0 +1,586 @@
+// Menu folders made to break the menu: whatever the menu file, its pictures and its command
+// lines hold, start-up reports a clear error or shows what it could, never hangs, keeps its
+// memory bounded, and starts nothing but the one program that a command line names.
+//
+// A hang fails the test through QTest's watchdog (QTEST_FUNCTION_TIMEOUT, set in CMake).
+
+#include "form1.h"
+#include "loader.h"
+#include "menufilereader.h"
+#include "menufolder.h"
+#include "picture.h"
+#include "picturebytes.h"
+#include "startup.h"
+
+#include <QFileInfo>
+#include <QRandomGenerator>
+#include <QRegularExpression>
+#include <QScopeGuard>
+#include <QTemporaryFile>
+#include <QTest>
+
+#include <cstdio>
+
+#include <fcntl.h>
+#include <sys/inotify.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+constexpr qint64 kMiB = 1024 * 1024;
+const QString kError300 = u"Error 300 / File Open Error"_s;
+const QString kError500 = u"Error 500 / File Open Error"_s;
+
+// The highest resident memory this process has had so far. A test that stays under its earlier
+// peak shows no growth, so the bounds below are generous for what they measure and far below
+// what reading a hostile file whole would take.
+qint64 peakMemory() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return qint64(usage.ru_maxrss) * 1024;
+}
+
+// Bytes this process has read from files and pipes so far (rchar in /proc/self/io).
+qint64 bytesRead() {
+    QFile io(u"/proc/self/io"_s);
+    if (!io.open(QIODevice::ReadOnly))
+        return -1;
+    const QRegularExpression rchar(u"^rchar: (\\d+)$"_s, QRegularExpression::MultilineOption);
+    return rchar.match(QString::fromLatin1(io.readAll())).captured(1).toLongLong();
+}
+
+// Writes size bytes of `fill` to a file a block at a time, so that making a huge file does not
+// itself raise the test's memory peak.
+void writeLarge(const QString& path, const QByteArray& head, qint64 size, char fill,
+                const QByteArray& tail = {}) {
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QCOMPARE(file.write(head), head.size());
+    const QByteArray block(kMiB, fill);
+    for (qint64 left = size; left > 0; left -= block.size())
+        QCOMPARE(file.write(block.constData(), qMin<qint64>(left, block.size())),
+                 qMin<qint64>(left, block.size()));
+    QCOMPARE(file.write(tail), tail.size());
+}
+
+void makeFifo(const QString& path) {
+    QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+}
+
+// Tells whether anything opened a file since the watch began (inotify), without opening it.
+class OpenWatch {
+public:
+    explicit OpenWatch(const QString& path)
+        : m_fd(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {
+        if (m_fd >= 0)
+            m_watch = ::inotify_add_watch(m_fd, QFile::encodeName(path).constData(), IN_OPEN);
+    }
+    ~OpenWatch() {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    OpenWatch(const OpenWatch&) = delete;
+    OpenWatch& operator=(const OpenWatch&) = delete;
+
+    bool isValid() const { return m_fd >= 0 && m_watch >= 0; }
+    bool opened() const {
+        char events[4096];
+        return ::read(m_fd, events, sizeof events) > 0;
+    }
+
+private:
+    int m_fd;
+    int m_watch = -1;
+};
+
+// Sends this process's standard error into a file for as long as it lives.
+class StderrCapture {
+public:
+    StderrCapture() {
+        std::fflush(stderr);
+        m_saved = ::dup(STDERR_FILENO);
+        QVERIFY(m_file.open());
+        ::dup2(m_file.handle(), STDERR_FILENO);
+    }
+    ~StderrCapture() { restore(); }
+    StderrCapture(const StderrCapture&) = delete;
+    StderrCapture& operator=(const StderrCapture&) = delete;
+
+    QString text() {
+        restore();
+        m_file.seek(0);
+        return QString::fromLocal8Bit(m_file.readAll());
+    }
+
+private:
+    void restore() {
+        if (m_saved < 0)
+            return;
+        std::fflush(stderr);
+        ::dup2(m_saved, STDERR_FILENO);
+        ::close(m_saved);
+        m_saved = -1;
+    }
+
+    QTemporaryFile m_file;
+    int m_saved = -1;
+};
+
+// Processes other than this one whose working directory is folder: every installer the menu
+// starts runs in the menu's folder, and so does anything it starts in turn.
+QList<int> processesWorkingIn(const QString& folder) {
+    const QString canonical = QFileInfo(folder).canonicalFilePath();
+    QList<int> pids;
+    for (const QString& entry : QDir(u"/proc"_s).entryList(QDir::Dirs)) {
+        bool isPid = false;
+        const int pid = entry.toInt(&isPid);
+        if (isPid && pid != ::getpid() &&
+            QFileInfo(u"/proc/%1/cwd"_s.arg(pid)).symLinkTarget() == canonical)
+            pids << pid;
+    }
+    return pids;
+}
+
+// Children of this process that have ended but were never waited for.
+QList<int> zombieChildren() {
+    QList<int> zombies;
+    for (const QString& entry : QDir(u"/proc"_s).entryList(QDir::Dirs)) {
+        QFile stat(u"/proc/%1/stat"_s.arg(entry));
+        if (!stat.open(QIODevice::ReadOnly))
+            continue;
+        // "pid (name) state ppid ...": the name may hold blanks and brackets, the rest cannot.
+        const QByteArray line = stat.readAll();
+        const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+        if (fields.size() > 1 && fields[0] == "Z" && fields[1].toInt() == ::getpid())
+            zombies << entry.toInt();
+    }
+    return zombies;
+}
+
+void writeScript(const MenuFolder& folder, const QString& name, const QByteArray& body) {
+    folder.file(name, "#!/bin/sh\n" + body);
+    QVERIFY(QFile::setPermissions(folder.path(name), QFileDevice::ReadOwner |
+                                                         QFileDevice::WriteOwner |
+                                                         QFileDevice::ExeOwner));
+}
+
+// Moves the pointer onto an icon as a user does. Qt drops a move to where the pointer already
+// is, and every test ends on an icon, so the pointer first comes from elsewhere.
+void pointAt(Form1& form, int index) {
+    QTest::mouseMove(&form, QPoint(form.width() - 2, form.height() - 2));
+    QTest::mouseMove(form.Image1->element(index), QPoint(10, 12));
+}
+
+// Starts the menu as the program does, on a menu of one entry with this command line, and
+// picks the entry the way a user does: the pointer onto its icon.
+std::unique_ptr<Form1> startWithCommand(const MenuFolder& folder, const QByteArray& command) {
+    folder.menu("\r\nInstaller\r\n\r\n" + command + "\r\nStarts the installer\r\n");
+    std::unique_ptr<Form1> form = startTavelin();
+    if (!QTest::qWaitForWindowExposed(form.get()))
+        return nullptr;
+    pointAt(*form, 0);
+    if (!form->Command1->isVisible())
+        return nullptr;
+    return form;
+}
+
+QStringList linesOf(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    QStringList lines = QString::fromUtf8(file.readAll()).split(u'\n');
+    if (lines.last().isEmpty())
+        lines.removeLast();
+    return lines;
+}
+
+QByteArray everyByte() {
+    QByteArray bytes(256, Qt::Uninitialized);
+    for (int i = 0; i < 256; ++i)
+        bytes[i] = char(i);
+    return bytes;
+}
+
+} // namespace
+
+class tst_Hostile : public QObject {
+    Q_OBJECT
+
+private slots:
+    void menuFileThatIsNoFile_data();
+    void menuFileThatIsNoFile();
+    void menuFileContent_data();
+    void menuFileContent();
+    void hundredMegabytesOfCommas();
+    void fiftyMegabyteField();
+    void pictures_data();
+    void pictures();
+    void picturesThatAreNoFiles_data();
+    void picturesThatAreNoFiles();
+    void shellMetacharactersStayLiteral();
+    void installerInheritsOnlyStandardStreams();
+    void twentyLaunchesLeaveNoZombie();
+    void errorInHandlerIsWrittenAndTheMenuGoesOn();
+};
+
+void tst_Hostile::menuFileThatIsNoFile_data() {
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("directory") << u"directory"_s;
+    QTest::newRow("FIFO") << u"fifo"_s;
+    QTest::newRow("symlink loop") << u"loop"_s;
+    QTest::newRow("symlink to /dev/zero") << u"/dev/zero"_s;
+    QTest::newRow("symlink to /dev/urandom") << u"/dev/urandom"_s;
+}
+
+void tst_Hostile::menuFileThatIsNoFile() {
+    // None of these is ever read: a FIFO would block, the devices never end.
+    QFETCH(QString, kind);
+    MenuFolder folder;
+    const QString menu = folder.path(u"arun.txt"_s);
+    if (kind == u"directory")
+        QVERIFY(QDir().mkdir(menu));
+    else if (kind == u"fifo")
+        makeFifo(menu);
+    else if (kind == u"loop")
+        QVERIFY(QFile::link(u"arun.txt"_s, menu));
+    else
+        QVERIFY(QFile::link(kind, menu));
+    const OpenWatch watch(menu);
+    ReportRecorder recorder;
+
+    Form1 form;
+    Form_Load(form);
+
+    QCOMPARE(recorder.reports, QStringList{kError300});
+    QCOMPARE(int(form.state.numprogs), 0);
+    if (kind == u"fifo") {
+        QVERIFY(watch.isValid());
+        QVERIFY2(!watch.opened(), "the FIFO was opened");
+    }
+}
+
+void tst_Hostile::menuFileContent_data() {
+    QTest::addColumn<QByteArray>("menu");
+    QTest::addColumn<QStringList>("reports");
+    QTest::addColumn<int>("numprogs");
+    QTest::addColumn<QString>("firstName"); // "*": any
+    QTest::addColumn<int>("firstDescriptionLength");
+
+    QByteArray garbage(kMiB, Qt::Uninitialized);
+    QRandomGenerator random(6);
+    for (char& c : garbage)
+        c = char(random.bounded(256));
+    QTest::newRow("binary garbage with NUL bytes")
+        << garbage << QStringList{kError500} << 0 << u"*"_s << 0;
+    // The first entry's picture path holds control characters, so it names no file.
+    QTest::newRow("every byte value in order")
+        << everyByte() << QStringList{kError500} << 0 << u"\x0B\x0C"_s << 0;
+    QByteArray quotable = everyByte();
+    quotable.replace('"', "").replace('\r', "").replace('\n', "");
+    QTest::newRow("every byte value in a description")
+        << "\r\nAll bytes\r\na.png\r\ncmd\r\n\"" + quotable + "\"" << QStringList{} << 1
+        << u"All bytes"_s << 253;
+    QTest::newRow("no line end at all")
+        << "a.png,One,a.png,./one.sh,\"First, of two\",Two,a.png,two,Second"_ba << QStringList{}
+        << 2 << u"One"_s << 13;
+    QTest::newRow("NUL in a picture path") << "\r\nNul\r\na.png\0.png\r\ncmd\r\ndesc\r\n"_ba
+                                           << QStringList{kError500} << 0 << u"Nul"_s << 0;
+    QTest::newRow("default picture path over the field limit")
+        << QByteArray(menu::kMaxFieldBytes + 1, 'd') + "\r\nOne\r\na.png\r\ncmd\r\ndesc\r\n"
+        << QStringList{} << 1 << u"One"_s << 4;
+    QTest::newRow("name over the field limit")
+        << "\r\n" + QByteArray(menu::kMaxFieldBytes + 1, 'n') + "\r\na.png\r\ncmd\r\ndesc\r\n"
+        << QStringList{kError500} << 0 << u""_s << 0;
+}
+
+void tst_Hostile::menuFileContent() {
+    QFETCH(QByteArray, menu);
+    QFETCH(QStringList, reports);
+    QFETCH(int, numprogs);
+    QFETCH(QString, firstName);
+    QFETCH(int, firstDescriptionLength);
+
+    MenuFolder folder;
+    folder.picture(u"a.png"_s, Qt::red);
+    folder.menu(menu);
+    ReportRecorder recorder;
+
+    Form1 form;
+    Form_Load(form);
+
+    QCOMPARE(recorder.reports, reports);
+    QCOMPARE(int(form.state.numprogs), numprogs);
+    if (firstName != u"*")
+        QCOMPARE(form.state.progname[0], firstName);
+    // Bytes that are not UTF-8 are read as Windows-1252: one character a byte, NUL included.
+    QCOMPARE(form.state.progdesc[0].size(), firstDescriptionLength);
+    QVERIFY(form.Command1->isHidden());
+}
+
+void tst_Hostile::hundredMegabytesOfCommas() {
+    // Every comma ends an empty field, and an entry of empty fields is a valid entry with no
+    // picture: the reader must stop at the 257th entry, not read 100 MB.
+    MenuFolder folder;
+    writeLarge(folder.path(u"arun.txt"_s), {}, 100 * kMiB, ',');
+    ReportRecorder recorder;
+    const qint64 readBefore = bytesRead();
+    const qint64 peakBefore = peakMemory();
+
+    Form1 form;
+    Form_Load(form);
+
+    QCOMPARE(recorder.reports, QStringList{kError500});
+    QCOMPARE(int(form.state.numprogs), 0);
+    QVERIFY(form.Image1->element(255));
+    QCOMPARE(form.Image1->element(256), nullptr);
+    const qint64 read = bytesRead() - readBefore;
+    QVERIFY2(read < 4 * kMiB, qPrintable(u"read %1 bytes"_s.arg(read)));
+    QVERIFY(peakMemory() - peakBefore < 64 * kMiB);
+}
+
+void tst_Hostile::fiftyMegabyteField() {
+    // The field is read to its end, so it cannot hide the rest of the file, but only its first
+    // 8 KiB are kept, and the entry fails.
+    MenuFolder folder;
+    folder.picture(u"a.png"_s, Qt::red);
+    writeLarge(folder.path(u"arun.txt"_s), "\r\nLong\r\na.png\r\ncmd\r\n", 50 * kMiB, 'x',
+               "\r\nNext\r\na.png\r\ncmd\r\ndesc\r\n");
+    ReportRecorder recorder;
+    const qint64 peakBefore = peakMemory();
+
+    Form1 form;
+    Form_Load(form);
+
+    QCOMPARE(recorder.reports, QStringList{kError500});
+    QCOMPARE(int(form.state.numprogs), 0);
+    QCOMPARE(form.state.progname[0], u"Long"_s);
+    QCOMPARE(form.state.progcmd[0], u"cmd"_s);
+    QCOMPARE(form.state.progdesc[0], QString());
+    QCOMPARE(form.state.progname[1], QString());
+    const qint64 grown = peakMemory() - peakBefore;
+    QVERIFY2(grown < 32 * kMiB, qPrintable(u"memory peak grew by %1 bytes"_s.arg(grown)));
+}
+
+void tst_Hostile::pictures_data() {
+    using namespace picturebytes;
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QSize>("size"); // of the picture shown; empty when it is refused
+    QTest::addColumn<QColor>("colour");
+
+    const QSize small(16, 12);
+    const QByteArray png = solid("PNG", Qt::red);
+    const QByteArray jpeg = solid("JPEG", Qt::green);
+    const QByteArray bmp = solid("BMP", Qt::blue);
+    const QByteArray gif = picturebytes::gif({Qt::yellow});
+    QTest::newRow("PNG") << png << small << QColor(Qt::red);
+    QTest::newRow("JPEG") << jpeg << small << QColor(Qt::green);
+    QTest::newRow("BMP") << bmp << small << QColor(Qt::blue);
+    QTest::newRow("GIF") << gif << small << QColor(Qt::yellow);
+    QTest::newRow("truncated PNG") << truncated(png) << QSize() << QColor();
+    QTest::newRow("truncated JPEG") << truncated(jpeg) << QSize() << QColor();
+    QTest::newRow("truncated GIF") << truncated(gif) << QSize() << QColor();
+    // The rows a BMP holds are shown; what it lacks is left as it comes.
+    QTest::newRow("truncated BMP") << truncated(bmp) << small << QColor();
+    QTest::newRow("corrupt PNG") << png.left(16) + QByteArray(200, 'U') << QSize() << QColor();
+    QTest::newRow("corrupt JPEG") << jpeg.left(4) + QByteArray(200, 'U') << QSize() << QColor();
+    QTest::newRow("corrupt GIF") << gif.left(6) + QByteArray(200, 'U') << QSize() << QColor();
+    QTest::newRow("corrupt BMP") << bmp.left(2) + QByteArray(200, 'U') << QSize() << QColor();
+    QTest::newRow("zero bytes") << QByteArray() << QSize() << QColor();
+    QTest::newRow("PNG declaring 100000 x 100000")
+        << pngDeclaring(100000, 100000) << QSize() << QColor();
+    QTest::newRow("JPEG declaring 65500 x 65500")
+        << jpegDeclaring(65500, 65500) << QSize() << QColor();
+    QList<QColor> frames(5000, Qt::blue);
+    frames.front() = Qt::red;
+    const QByteArray animation = picturebytes::gif(frames, {4, 4});
+    QTest::newRow("GIF of 5000 frames") << animation << QSize(4, 4) << QColor(Qt::red);
+    // Only the first frame is read, so what follows it may be broken.
+    QTest::newRow("GIF of 5000 frames, cut short")
+        << animation.left(animation.size() - 1000) << QSize(4, 4) << QColor(Qt::red);
+}
+
+void tst_Hostile::pictures() {
+    QFETCH(QByteArray, bytes);
+    QFETCH(QSize, size);
+    QFETCH(QColor, colour);
+
+    MenuFolder folder;
+    folder.file(u"picture"_s, bytes);
+    const qint64 peakBefore = peakMemory();
+    const forms::PictureLoad load = forms::loadPicture(folder.path(u"picture"_s));
+    const qint64 grown = peakMemory() - peakBefore;
+    QVERIFY2(grown < 64 * kMiB, qPrintable(u"memory peak grew by %1 bytes"_s.arg(grown)));
+    QCOMPARE(load.ok(), size.isValid());
+    QCOMPARE(load.picture.image().size(), size.isValid() ? size : QSize(0, 0));
+    if (colour.isValid()) {
+        const QColor shown = centreColor(load.picture.image());
+        QVERIFY2(qAbs(shown.red() - colour.red()) + qAbs(shown.green() - colour.green()) +
+                         qAbs(shown.blue() - colour.blue()) <
+                     12,
+                 qPrintable(shown.name()));
+    }
+
+    // As an entry's picture, in the loader: shown, or the entry fails.
+    folder.menu("\r\nEntry\r\npicture\r\ncmd\r\ndesc\r\n");
+    ReportRecorder recorder;
+    Form1 form;
+    Form_Load(form);
+    QCOMPARE(recorder.reports, size.isValid() ? QStringList() : QStringList{kError500});
+}
+
+void tst_Hostile::picturesThatAreNoFiles_data() {
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("FIFO") << u"fifo"_s;
+    QTest::newRow("symlink to /dev/zero") << u"/dev/zero"_s;
+    QTest::newRow("symlink to /dev/urandom") << u"/dev/urandom"_s;
+    QTest::newRow("directory") << u"directory"_s;
+    QTest::newRow("symlink loop") << u"loop"_s;
+    QTest::newRow("path of 5000 characters") << u"long"_s;
+}
+
+void tst_Hostile::picturesThatAreNoFiles() {
+    QFETCH(QString, kind);
+    MenuFolder folder;
+    QString name = u"picture"_s;
+    const QString path = folder.path(name);
+    if (kind == u"fifo")
+        makeFifo(path);
+    else if (kind == u"directory")
+        QVERIFY(QDir().mkdir(path));
+    else if (kind == u"loop")
+        QVERIFY(QFile::link(name, path));
+    else if (kind == u"long")
+        name = u"./"_s.repeated(2499) + u"pi"_s;
+    else
+        QVERIFY(QFile::link(kind, path));
+    QCOMPARE(name.size() == 5000, kind == u"long");
+    const OpenWatch watch(path);
+
+    const forms::PictureLoad load = forms::loadPicture(name);
+    QVERIFY(!load.ok());
+    QVERIFY(load.picture.isNull());
+
+    // Named as the default picture it is skipped; as an entry's picture the entry fails.
+    folder.menu(name.toUtf8() + "\r\nEntry\r\n" + name.toUtf8() + "\r\ncmd\r\ndesc\r\n");
+    ReportRecorder recorder;
+    Form1 form;
+    Form_Load(form);
+    QCOMPARE(recorder.reports, QStringList{kError500});
+    QCOMPARE(form.state.defpic, name);
+    QVERIFY(form.Image2->picture().isNull());
+
+    if (kind == u"fifo") {
+        QVERIFY(watch.isValid());
+        QVERIFY2(!watch.opened(), "the FIFO was opened");
+    }
+}
+
+void tst_Hostile::shellMetacharactersStayLiteral() {
+    // Were a shell to see this command line, each of these would start a program that leaves a
+    // file behind, or would change the arguments.
+    MenuFolder folder;
+    writeScript(folder, u"record.sh"_s, "printf '%s\\n' \"$@\" > arguments.txt\n");
+    const QByteArray command =
+        "./record.sh ; touch semicolon | touch pipe && touch and $(touch dollar) `touch tick` "
+        "> redirect * ~ $HOME";
+    ReportRecorder recorder;
+    const std::unique_ptr<Form1> form = startWithCommand(folder, command);
+    QVERIFY(form);
+
+    QTest::mouseClick(form->Command1, Qt::LeftButton);
+
+    const QStringList arguments = {
+        u";"_s,     u"touch"_s, u"semicolon"_s, u"|"_s,       u"touch"_s,   u"pipe"_s,
+        u"&&"_s,    u"touch"_s, u"and"_s,       u"$(touch"_s, u"dollar)"_s, u"`touch"_s,
+        u"tick`"_s, u">"_s,     u"redirect"_s,  u"*"_s,       u"~"_s,       u"$HOME"_s};
+    QTRY_COMPARE(linesOf(folder.path(u"arguments.txt"_s)), arguments);
+    // Once nothing runs in the menu's folder any more, any second program would have left its
+    // mark.
+    QTRY_COMPARE(processesWorkingIn(folder.path(u"."_s)), QList<int>());
+    QCOMPARE(QDir(folder.path(u"."_s)).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot),
+             (QStringList{u"arguments.txt"_s, u"arun.txt"_s, u"record.sh"_s}));
+    QCOMPARE(recorder.reports, QStringList());
+}
+
+void tst_Hostile::installerInheritsOnlyStandardStreams() {
+    // A descriptor without close-on-exec, as the menu may inherit from whatever started it or
+    // get from a library, must not reach an installer either.
+    const int leaky = ::open("/dev/null", O_RDONLY);
+    QVERIFY(leaky > STDERR_FILENO);
+    const auto closeLeaky = qScopeGuard([leaky] { ::close(leaky); });
+    MenuFolder folder;
+    writeScript(folder, u"list.sh"_s, "ls -l /proc/self/fd > descriptors.txt\n");
+    ReportRecorder recorder;
+    const std::unique_ptr<Form1> form = startWithCommand(folder, "./list.sh");
+    QVERIFY(form);
+
+    QTest::mouseClick(form->Command1, Qt::LeftButton);
+
+    QTRY_VERIFY(QFile::exists(folder.path(u"descriptors.txt"_s)) &&
+                processesWorkingIn(folder.path(u"."_s)).isEmpty());
+    // "lr-x------ 1 user user 64 Jan 1 00:00 3 -> /proc/4711/fd": ls itself holds the folder
+    // that it lists open.
+    const QRegularExpression entry(u" (\\d+) -> (.*)$"_s);
+    QStringList descriptors;
+    for (const QString& line : linesOf(folder.path(u"descriptors.txt"_s))) {
+        const QRegularExpressionMatch match = entry.match(line);
+        if (match.hasMatch() &&
+            !QRegularExpression(u"^/proc/\\d+/fd$"_s).match(match.captured(2)).hasMatch())
+            descriptors << match.captured(1) + u" -> "_s + match.captured(2);
+    }
+    QCOMPARE(descriptors.size(), 3);
+    QVERIFY2(descriptors[0].startsWith(u"0 -> "_s) && descriptors[1].startsWith(u"1 -> "_s) &&
+                 descriptors[2].startsWith(u"2 -> "_s),
+             qPrintable(descriptors.join(u", "_s)));
+    QCOMPARE(recorder.reports, QStringList());
+}
+
+void tst_Hostile::twentyLaunchesLeaveNoZombie() {
+    MenuFolder folder;
+    writeScript(folder, u"run.sh"_s, "echo started >> runs.txt\n");
+    ReportRecorder recorder;
+    const std::unique_ptr<Form1> form = startWithCommand(folder, "./run.sh");
+    QVERIFY(form);
+
+    for (int i = 0; i < 20; ++i)
+        QTest::mouseClick(form->Command1, Qt::LeftButton);
+
+    QTRY_COMPARE(linesOf(folder.path(u"runs.txt"_s)).size(), 20);
+    QTRY_COMPARE(processesWorkingIn(folder.path(u"."_s)), QList<int>());
+    QCOMPARE(zombieChildren(), QList<int>());
+    QCOMPARE(recorder.reports, QStringList());
+}
+
+void tst_Hostile::errorInHandlerIsWrittenAndTheMenuGoesOn() {
+    // A mouse move that names no icon makes the hover handler throw; it reaches the wiring,
+    // which writes it to standard error, and the window goes on working.
+    MenuFolder folder;
+    folder.picture(u"a.png"_s, Qt::red);
+    folder.menu("\r\nFirst\r\na.png\r\ncmd\r\nThe first\r\n");
+    ReportRecorder recorder;
+    const std::unique_ptr<Form1> form = startTavelin();
+    QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+
+    StderrCapture capture;
+    emit form->Image1->mouseMoved(300, Qt::NoButton, Qt::NoModifier, 10, 10);
+    emit form->Image1->mouseMoved(-1, Qt::NoButton, Qt::NoModifier, 10, 10);
+    const QString written = capture.text();
+
+    QVERIFY2(written.contains(u"tavelin: Image1_MouseMove: no icon 300\n"_s), qPrintable(written));
+    QVERIFY2(written.contains(u"tavelin: Image1_MouseMove: no icon -1\n"_s), qPrintable(written));
+    QVERIFY(form->Command1->isHidden());
+    QVERIFY(form->isVisible());
+
+    pointAt(*form, 0);
+    QCOMPARE(form->Label1->text(), u"First"_s);
+    QCOMPARE(form->Label2->text(), u"The first"_s);
+    QVERIFY(form->Command1->isVisible());
+    QCOMPARE(recorder.reports, QStringList());
+}
+
+QTEST_MAIN(tst_Hostile)
+#include "tst_hostile.moc"
