@@ -1,0 +1,413 @@
+// The real tavelin in a real window: every test starts the program in a menu folder of its own,
+// under an X server of its own, works it with the pointer and the keyboard through XTest, and
+// judges only what a user could see or find: window titles and places, the colours on the
+// screen, and the files that started installers write.
+
+#include "xsession.h"
+
+#include <QColor>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <cstdio>
+#include <memory>
+
+namespace {
+
+constexpr int kTimeoutMs = 10000;
+constexpr QSize kScreenSize(1024, 768);
+const QString kTitle = QStringLiteral("Tavelin v1.0");
+
+// The window's layout in pixels, from the top-left corner of its client area.
+constexpr QSize kWindowSize(636, 514);
+// The white panel inside its 2-pixel border, where the icons live.
+constexpr QRect kStrip(2, 26, 64, 479);
+// The black panel inside its border, and the preview picture in it.
+constexpr QRect kPreviewPanel(98, 26, 528, 483);
+constexpr QRect kPreview(106, 34, 513, 393);
+constexpr QRect kInstall(562, 490, 57, 17);
+constexpr QRect kScrollBar(72, 24, 17, 481);
+
+constexpr QRgb kBlack = qRgb(0, 0, 0);
+constexpr QRgb kDefaultPicture = qRgb(120, 110, 100);
+
+// Icons stand 120 twips from the strip's left edge and 700 twips apart from 100 twips down,
+// at 15 twips a pixel: 40 pixels square, 47 while hovered, growing right and down.
+QRect iconAtTwipTop(int twipTop, bool hovered = false) {
+    const int size = hovered ? 47 : 40;
+    return {kStrip.left() + 8, kStrip.top() + qRound(twipTop / 15.0), size, size};
+}
+
+QRect icon(int index, bool hovered = false) {
+    return iconAtTwipTop(700 * index + 100, hovered);
+}
+
+// A colour per entry, far apart in hue from its neighbours; none is grey, so none is the white
+// panel, the black one or the default picture.
+QRgb entryColor(int index) {
+    return QColor::fromHsv(index * 137 % 360, 200, 230).rgb();
+}
+
+// The smallest rectangle that holds every pixel of `color` inside `area`; null when none is.
+QRect boundsOf(const QImage& image, QRgb color, const QRect& area) {
+    QRect bounds;
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        for (int x = area.left(); x <= area.right(); ++x) {
+            if (image.valid(x, y) && image.pixel(x, y) == color)
+                bounds |= QRect(x, y, 1, 1);
+        }
+    }
+    return bounds;
+}
+
+bool isFilled(const QImage& image, const QRect& area, QRgb color) {
+    if (!image.rect().contains(area))
+        return false;
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        for (int x = area.left(); x <= area.right(); ++x) {
+            if (image.pixel(x, y) != color)
+                return false;
+        }
+    }
+    return true;
+}
+
+// The preview shows a picture of one colour exactly over its 513 x 393 pixels.
+bool previewShows(const QImage& window, QRgb color) {
+    return isFilled(window, kPreview, color) && boundsOf(window, color, kPreviewPanel) == kPreview;
+}
+
+// A hidden INSTALL leaves the black panel black.
+bool installShown(const QImage& window) {
+    return !window.isNull() && !isFilled(window, kInstall, kBlack);
+}
+
+struct Entry {
+    QByteArray picture;
+    QByteArray command;
+};
+
+} // namespace
+
+class tst_E2e : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void startsCentredWithTheMenusIcons();
+    void hoverEnlargesTheIconAndPreviewsIt();
+    void installStartsTheEntrysInstaller_data();
+    void installStartsTheEntrysInstaller();
+    void missingMenuFileIsReportedBeforeTheWindow();
+    void badPictureIsReportedBeforeTheWindow();
+    void badCommandIsReportedOnInstall_data();
+    void badCommandIsReportedOnInstall();
+    void thumbDragBringsTheLastIconIntoViewAndCancelsTheSelection();
+
+private:
+    // The menu folder.
+    QString path(const QString& name) const { return m_folder->filePath(name); }
+    void writeFile(const QString& name, const QByteArray& bytes);
+    void writePicture(const QString& name, QRgb color);
+    // The installer writes its arguments, one a line, to installed.txt in its working directory;
+    // the file appears whole.
+    void writeInstaller(const QString& name);
+    // A menu with the default picture in kDefaultPicture's colour and the given entries.
+    void writeMenu(const QList<Entry>& entries);
+    // A menu of n entries in entryColor(i), each started by "./install.sh i".
+    void writeColorMenu(int n);
+
+    void startTavelin();
+    // Waits until the main window is mapped and notes where it is.
+    bool waitForMainWindow();
+    // Waits until exactly one window titled `title` is mapped and has the keyboard focus.
+    bool waitForFocus(const QString& title) const;
+    // The main window as it is on the screen now, in its own coordinates.
+    QImage windowShot() const { return m_x->grab(m_window); }
+    QPoint onScreen(QPoint windowPosition) const { return m_window.topLeft() + windowPosition; }
+    bool hover(int index) const { return m_x->movePointer(onScreen(icon(index).center())); }
+
+    std::unique_ptr<XSession> m_x;
+    std::unique_ptr<QTemporaryDir> m_folder;
+    std::unique_ptr<QProcess> m_tavelin;
+    QRect m_window;
+};
+
+void tst_E2e::init() {
+    m_x = std::make_unique<XSession>();
+    QString error;
+    QVERIFY2(m_x->start(kScreenSize, &error), qPrintable(error));
+    m_folder = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_folder->isValid());
+    m_window = {};
+}
+
+void tst_E2e::cleanup() {
+    // What the screen showed when a test failed, to see what went wrong.
+    if (QTest::currentTestFailed() && m_x) {
+        const QString shot = QDir::current().absoluteFilePath(
+            QStringLiteral("tst_e2e-%1.png")
+                .arg(QString::fromLatin1(QTest::currentTestFunction())));
+        if (m_x->grab(QRect(QPoint(), m_x->screenSize())).save(shot))
+            qInfo("The screen at the failure: %s", qPrintable(shot));
+    }
+    if (m_tavelin) {
+        m_tavelin->kill();
+        m_tavelin->waitForFinished(kTimeoutMs);
+        m_tavelin.reset();
+    }
+    m_x.reset();
+    m_folder.reset();
+}
+
+void tst_E2e::writeFile(const QString& name, const QByteArray& bytes) {
+    QFile file(path(name));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QCOMPARE(file.write(bytes), bytes.size());
+}
+
+void tst_E2e::writePicture(const QString& name, QRgb color) {
+    QImage picture(16, 12, QImage::Format_RGB32);
+    picture.fill(color);
+    QVERIFY(picture.save(path(name), "PNG"));
+}
+
+void tst_E2e::writeInstaller(const QString& name) {
+    writeFile(name, "#!/bin/sh\n"
+                    "printf '%s\\n' \"$@\" > installed.part && mv installed.part installed.txt\n");
+    QVERIFY(QFile::setPermissions(path(name), QFile::permissions(path(name)) | QFile::ExeOwner));
+}
+
+void tst_E2e::writeMenu(const QList<Entry>& entries) {
+    writePicture(QStringLiteral("default.png"), kDefaultPicture);
+    QByteArray menu = "default.png\n";
+    for (qsizetype i = 0; i < entries.size(); ++i) {
+        const QByteArray number = QByteArray::number(i);
+        menu += "Program " + number + "\n" + entries[i].picture + "\n" + entries[i].command +
+                "\n\"What program " + number + " does, in a few words\"\n";
+    }
+    writeFile(QStringLiteral("arun.txt"), menu);
+}
+
+void tst_E2e::writeColorMenu(int n) {
+    QList<Entry> entries;
+    for (int i = 0; i < n; ++i) {
+        const QByteArray picture = "icon" + QByteArray::number(i) + ".png";
+        writePicture(QString::fromLatin1(picture), entryColor(i));
+        entries.append({picture, "./install.sh " + QByteArray::number(i)});
+    }
+    writeInstaller(QStringLiteral("install.sh"));
+    writeMenu(entries);
+}
+
+void tst_E2e::startTavelin() {
+    m_tavelin = std::make_unique<QProcess>();
+    m_tavelin->setWorkingDirectory(m_folder->path());
+    m_tavelin->setProcessEnvironment(m_x->environment());
+    m_tavelin->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    m_tavelin->start(QStringLiteral(TAVELIN_BINARY), {});
+    QVERIFY2(m_tavelin->waitForStarted(kTimeoutMs), qPrintable(m_tavelin->errorString()));
+}
+
+bool tst_E2e::waitForMainWindow() {
+    return QTest::qWaitFor(
+        [this] {
+            const QList<quint64> windows = m_x->visibleWindows(kTitle);
+            if (windows.size() != 1)
+                return false;
+            m_window = m_x->geometry(windows.first());
+            return m_window.isValid();
+        },
+        kTimeoutMs);
+}
+
+bool tst_E2e::waitForFocus(const QString& title) const {
+    return QTest::qWaitFor(
+        [&] {
+            const QList<quint64> windows = m_x->visibleWindows(title);
+            return windows.size() == 1 && m_x->focusedWindow() == windows.first();
+        },
+        kTimeoutMs);
+}
+
+void tst_E2e::startsCentredWithTheMenusIcons() {
+    writeColorMenu(3);
+    startTavelin();
+
+    QVERIFY(waitForMainWindow());
+    QCOMPARE(m_window.size(), kWindowSize);
+    const QSize margin = (kScreenSize - kWindowSize) / 2;
+    QCOMPARE(m_window.topLeft(), QPoint(margin.width(), margin.height()));
+
+    for (int i = 0; i < 3; ++i)
+        QTRY_COMPARE_WITH_TIMEOUT(boundsOf(windowShot(), entryColor(i), kStrip), icon(i),
+                                  kTimeoutMs);
+    const QImage shot = windowShot();
+    QVERIFY(previewShows(shot, kDefaultPicture));
+    QVERIFY(!installShown(shot));
+}
+
+void tst_E2e::hoverEnlargesTheIconAndPreviewsIt() {
+    writeColorMenu(3);
+    startTavelin();
+    QVERIFY(waitForMainWindow());
+    QTRY_COMPARE_WITH_TIMEOUT(boundsOf(windowShot(), entryColor(1), kStrip), icon(1), kTimeoutMs);
+
+    QVERIFY(hover(1));
+
+    QTRY_COMPARE_WITH_TIMEOUT(boundsOf(windowShot(), entryColor(1), kStrip), icon(1, true),
+                              kTimeoutMs);
+    QTRY_VERIFY_WITH_TIMEOUT(previewShows(windowShot(), entryColor(1)), kTimeoutMs);
+    QTRY_VERIFY_WITH_TIMEOUT(installShown(windowShot()), kTimeoutMs);
+    const QImage shot = windowShot();
+    QCOMPARE(boundsOf(shot, entryColor(0), kStrip), icon(0));
+    QCOMPARE(boundsOf(shot, entryColor(2), kStrip), icon(2));
+}
+
+void tst_E2e::installStartsTheEntrysInstaller_data() {
+    QTest::addColumn<int>("entry");
+    QTest::addColumn<QByteArray>("written");
+
+    QTest::newRow("path with a folder") << 0 << QByteArray("first\n--quiet\n");
+    // No shell: what a shell would act on reaches the installer as it is.
+    QTest::newRow("bare name found in the menu folder") << 2 << QByteArray("third\n;\n$HOME\n*\n");
+}
+
+void tst_E2e::installStartsTheEntrysInstaller() {
+    QFETCH(int, entry);
+    QFETCH(QByteArray, written);
+    for (int i = 0; i < 3; ++i)
+        writePicture(QStringLiteral("icon%1.png").arg(i), entryColor(i));
+    writeInstaller(QStringLiteral("install.sh"));
+    writeMenu({{"icon0.png", "./install.sh first --quiet"},
+               {"icon1.png", "./install.sh second"},
+               {"icon2.png", "install.sh third ; $HOME *"}});
+    startTavelin();
+    QVERIFY(waitForMainWindow());
+    QVERIFY(hover(entry));
+    QTRY_VERIFY_WITH_TIMEOUT(installShown(windowShot()), kTimeoutMs);
+
+    QVERIFY(m_x->movePointer(onScreen(kInstall.center())));
+    QVERIFY(m_x->click());
+
+    const QString installed = path(QStringLiteral("installed.txt"));
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(installed), kTimeoutMs);
+    QFile file(installed);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), written);
+    // The menu stays open.
+    QCOMPARE(m_x->visibleWindows(kTitle).size(), 1);
+    QCOMPARE(m_tavelin->state(), QProcess::Running);
+}
+
+void tst_E2e::missingMenuFileIsReportedBeforeTheWindow() {
+    startTavelin();
+
+    QVERIFY(waitForFocus(QStringLiteral("Error 300")));
+    QVERIFY(m_x->visibleWindows(kTitle).isEmpty());
+    QVERIFY(m_x->pressKey(QStringLiteral("Return")));
+
+    QVERIFY(waitForMainWindow());
+    QTRY_VERIFY_WITH_TIMEOUT(m_x->visibleWindows(QStringLiteral("Error 300")).isEmpty(),
+                             kTimeoutMs);
+}
+
+void tst_E2e::badPictureIsReportedBeforeTheWindow() {
+    writePicture(QStringLiteral("icon0.png"), entryColor(0));
+    writeFile(QStringLiteral("bad.png"), "not a picture\n");
+    writePicture(QStringLiteral("icon2.png"), entryColor(2));
+    writeMenu({{"icon0.png", "./install.sh"},
+               {"bad.png", "./install.sh"},
+               {"icon2.png", "./install.sh"}});
+    startTavelin();
+
+    QVERIFY(waitForFocus(QStringLiteral("Error 500")));
+    QVERIFY(m_x->visibleWindows(kTitle).isEmpty());
+    QVERIFY(m_x->pressKey(QStringLiteral("Return")));
+
+    QVERIFY(waitForMainWindow());
+    // The entries before the bad picture show; the read stopped there.
+    QTRY_COMPARE_WITH_TIMEOUT(boundsOf(windowShot(), entryColor(0), kStrip), icon(0), kTimeoutMs);
+    QCOMPARE(boundsOf(windowShot(), entryColor(2), kStrip), QRect());
+    QVERIFY(m_x->visibleWindows(QStringLiteral("Error 500")).isEmpty());
+}
+
+void tst_E2e::badCommandIsReportedOnInstall_data() {
+    QTest::addColumn<QByteArray>("command");
+    QTest::addColumn<QString>("key");
+
+    QTest::newRow("no such installer") << QByteArray("./not-there.sh --quiet") << "Return";
+    QTest::newRow("installer not executable") << QByteArray("./readme.sh") << "space";
+}
+
+void tst_E2e::badCommandIsReportedOnInstall() {
+    QFETCH(QByteArray, command);
+    QFETCH(QString, key);
+    writePicture(QStringLiteral("icon0.png"), entryColor(0));
+    writeFile(QStringLiteral("readme.sh"), "#!/bin/sh\nexit 0\n");
+    writeMenu({{"icon0.png", command}});
+    startTavelin();
+    QVERIFY(waitForMainWindow());
+    QVERIFY(hover(0));
+    QTRY_VERIFY_WITH_TIMEOUT(installShown(windowShot()), kTimeoutMs);
+    QVERIFY(m_x->visibleWindows(QStringLiteral("Error 900")).isEmpty());
+
+    QVERIFY(m_x->movePointer(onScreen(kInstall.center())));
+    QVERIFY(m_x->click());
+
+    QVERIFY(waitForFocus(QStringLiteral("Error 900")));
+    QVERIFY(m_x->pressKey(key));
+    QTRY_VERIFY_WITH_TIMEOUT(m_x->visibleWindows(QStringLiteral("Error 900")).isEmpty(),
+                             kTimeoutMs);
+    QCOMPARE(m_x->visibleWindows(kTitle).size(), 1);
+    QCOMPARE(m_tavelin->state(), QProcess::Running);
+    QVERIFY(installShown(windowShot()));
+}
+
+void tst_E2e::thumbDragBringsTheLastIconIntoViewAndCancelsTheSelection() {
+    constexpr int kEntries = 60;
+    writeColorMenu(kEntries);
+    startTavelin();
+    QVERIFY(waitForMainWindow());
+    QTRY_COMPARE_WITH_TIMEOUT(boundsOf(windowShot(), entryColor(0), kStrip), icon(0), kTimeoutMs);
+    QCOMPARE(boundsOf(windowShot(), entryColor(kEntries - 1), kStrip), QRect());
+    QVERIFY(hover(1));
+    QTRY_VERIFY_WITH_TIMEOUT(previewShows(windowShot(), entryColor(1)), kTimeoutMs);
+    QTRY_VERIFY_WITH_TIMEOUT(installShown(windowShot()), kTimeoutMs);
+
+    // At the start the thumb sits at the top of the track, right under the up arrow, which is
+    // no taller than the bar is wide. The pointer takes it down the bar and past its end.
+    const int x = kScrollBar.center().x();
+    const int thumb = kScrollBar.top() + kScrollBar.width() + 4;
+    QVERIFY(m_x->movePointer(onScreen({x, thumb})));
+    QVERIFY(m_x->pressButton());
+    for (int y = thumb + 20; y < kScrollBar.bottom(); y += 40)
+        QVERIFY(m_x->movePointer(onScreen({x, y})));
+    QVERIFY(m_x->movePointer(onScreen({x, kScrollBar.bottom() + 4})));
+    QVERIFY(m_x->releaseButton());
+
+    // At the end of the bar the last icon's top lies 700 twips above the bottom of the panel,
+    // which is 7245 twips high: the icon ends one margin above it.
+    QTRY_COMPARE_WITH_TIMEOUT(boundsOf(windowShot(), entryColor(kEntries - 1), kStrip),
+                              iconAtTwipTop(7245 - 700), kTimeoutMs);
+    QTRY_VERIFY_WITH_TIMEOUT(!installShown(windowShot()), kTimeoutMs);
+    QTRY_VERIFY_WITH_TIMEOUT(previewShows(windowShot(), kDefaultPicture), kTimeoutMs);
+    QCOMPARE(boundsOf(windowShot(), entryColor(0), kStrip), QRect());
+}
+
+int main(int argc, char* argv[]) {
+    QCoreApplication app(argc, argv);
+    // Without the X tools there is nothing to run on: tell ctest that the suite was skipped.
+    if (const QStringList missing = XSession::missingTools(); !missing.isEmpty()) {
+        std::printf("Skipped: not installed: %s\n", qPrintable(missing.join(QLatin1String(", "))));
+        return 77;
+    }
+    tst_E2e test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_e2e.moc"

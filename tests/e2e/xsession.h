@@ -1,0 +1,62 @@
+#pragma once
+
+// An X server of the test's own (Xvfb, on a display that it picks itself), watched and worked
+// from outside like any other X client: windows are found by their titles, their places and the
+// screen's pixels are read over an Xlib connection, and the pointer and keyboard are worked
+// through XTest with xdotool, exactly as a user's devices would. Nothing here knows how the
+// program under test is built.
+
+#include <QImage>
+#include <QList>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QRect>
+#include <QStringList>
+
+struct _XDisplay; // Xlib's Display, kept out of this header: its macros clash with Qt's names.
+
+class XSession {
+public:
+    // The programs that the session needs and that are not on PATH.
+    static QStringList missingTools();
+
+    XSession() = default;
+    ~XSession();
+    XSession(const XSession&) = delete;
+    XSession& operator=(const XSession&) = delete;
+
+    // Starts the server with one 24-bit screen of the given size; false with the reason when it
+    // fails.
+    bool start(QSize screenSize, QString* error);
+
+    QSize screenSize() const { return m_screenSize; }
+    // The environment for a client of this server: its display, and Qt's default (X) platform.
+    QProcessEnvironment environment() const;
+
+    // The mapped top-level windows whose title is exactly `title`.
+    QList<quint64> visibleWindows(const QString& title) const;
+    // The window that has the keyboard focus; 0 when there is none.
+    quint64 focusedWindow() const;
+    // A window's position on the screen and its size; null when it cannot be read.
+    QRect geometry(quint64 window) const;
+    // What the screen shows in `area`; null when it cannot be read.
+    QImage grab(const QRect& area) const;
+
+    bool movePointer(QPoint screenPosition) const;
+    bool pressButton() const;
+    bool releaseButton() const;
+    bool click() const;
+    // A key by its X keysym name ("Return", "space"), pressed and released.
+    bool pressKey(const QString& keysym) const;
+
+private:
+    bool xdotool(const QStringList& arguments) const;
+    QString title(quint64 window) const;
+
+    QProcess m_server;
+    QString m_display;
+    QSize m_screenSize;
+    _XDisplay* m_connection = nullptr;
+    unsigned long m_netWmName = 0;
+    unsigned long m_utf8String = 0;
+};
