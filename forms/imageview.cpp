@@ -14,22 +14,16 @@ ImageView::ImageView(QWidget* parent, int index)
 
 void ImageView::setPicture(const Picture& picture) {
     m_picture = picture;
-    m_scaled = QPixmap();
     update();
 }
 
 void ImageView::paintEvent(QPaintEvent*) {
     if (m_picture.isNull() || width() <= 0 || height() <= 0)
         return;
-    const qreal dpr = devicePixelRatioF();
-    const QSize deviceSize = (QSizeF(size()) * dpr).toSize();
-    if (m_scaled.size() != deviceSize) {
-        m_scaled = QPixmap::fromImage(
-            m_picture.image().scaled(deviceSize, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
-        m_scaled.setDevicePixelRatio(dpr);
-    }
+    const QSize deviceSize = (QSizeF(size()) * devicePixelRatioF()).toSize();
+    // Drawn one image pixel to one device pixel: a copy, no scaling.
     QPainter painter(this);
-    painter.drawPixmap(0, 0, m_scaled);
+    painter.drawImage(QRectF(rect()), m_picture.scaled(deviceSize));
 }
 
 void ImageView::mouseMoveEvent(QMouseEvent* event) {

@@ -4,7 +4,6 @@
 #include "twips.h"
 
 #include <QObject>
-#include <QPixmap>
 #include <QWidget>
 
 #include <vector>
@@ -12,6 +11,7 @@
 namespace forms {
 
 // A view that stretches its picture to fill itself exactly, whatever the picture's proportions.
+// The picture keeps what it has been scaled to (Picture::scaled), so repaints never rescale it.
 class ImageView : public TwipControl<QWidget> {
     Q_OBJECT
 public:
@@ -33,8 +33,6 @@ protected:
 private:
     int m_index;
     Picture m_picture;
-    // The picture scaled to the view's device size, so that repaints never rescale it.
-    QPixmap m_scaled;
 };
 
 // An indexed array of image views that share a container. Element 0 is made with the array;

@@ -2,26 +2,176 @@
 #include "regularfile.h"
 
 #include <QFile>
+#include <QGuiApplication>
 #include <QImageReader>
+
+#include <algorithm>
+#include <atomic>
 
 namespace forms {
 
-PictureLoad loadPicture(const QString& path) {
+namespace {
+
+// Qt refuses to allocate more than this for one decoded picture, so that a file declaring
+// enormous dimensions fails at its header instead of taking gigabytes. Scaled reading keeps
+// every real photo far below it; a picture that has to be decoded in full gets up to 32
+// megapixels, and no more than one such decode runs on each core.
+constexpr int kAllocationLimitMB = 128;
+// A picture that can be read scaled is read so once its full decode would take more than this:
+// JPEG always (the decoder scales in the DCT, far faster), PNG only then (scaled reading saves
+// its memory but is slower than decoding in full and scaling once).
+constexpr qint64 kFullDecodeBytes = 64LL << 20;
+// No camera makes more pixels than this (the largest make about 150 megapixels). A picture that
+// declares more is refused from its header, before anything is decoded.
+constexpr qint64 kMaxPixels = 200'000'000;
+// Views show a picture at two or three sizes (an icon, an enlarged icon, the preview).
+constexpr size_t kKeptSizes = 4;
+
+std::atomic<bool> g_fullDecode = false;
+
+PictureLoad failed(QString reason) {
+    return {Picture(), std::move(reason)};
+}
+
+qint64 decodedBytes(QSize size, QImage::Format format) {
+    const int bits =
+        format == QImage::Format_Invalid ? 32 : QImage::toPixelFormat(format).bitsPerPixel();
+    return qint64(size.width()) * size.height() * std::max(bits, 8) / 8;
+}
+
+bool readsScaledInTheDecoder(const QByteArray& format) {
+    return format == "jpeg" || format == "jpg";
+}
+
+// Drawing then needs no conversion: 32 bits a pixel, premultiplied where there is alpha.
+QImage forDrawing(QImage image) {
+    const QImage::Format format =
+        image.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32;
+    return image.format() == format ? image : std::move(image).convertToFormat(format);
+}
+
+PictureLoad decodeInFull(QImageReader& reader) {
+    QImage image = reader.read();
+    if (image.isNull())
+        return failed(reader.errorString());
+    return {Picture(std::move(image)), QString()};
+}
+
+} // namespace
+
+Picture::Picture(QImage image, std::vector<QImage> ahead)
+    : m_data(std::make_shared<Data>(Data{std::move(image), std::move(ahead)})) {}
+
+const QImage& Picture::image() const {
+    static const QImage empty;
+    return m_data ? m_data->image : empty;
+}
+
+QImage Picture::scaled(QSize size) const {
+    if (isNull() || size == m_data->image.size())
+        return image();
+    std::vector<QImage>& kept = m_data->kept;
+    const auto found = std::find_if(kept.begin(), kept.end(),
+                                    [size](const QImage& image) { return image.size() == size; });
+    if (found != kept.end()) {
+        std::rotate(kept.begin(), found, found + 1);
+        return kept.front();
+    }
+    kept.insert(kept.begin(),
+                m_data->image.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+    if (kept.size() > kKeptSizes)
+        kept.pop_back();
+    return kept.front();
+}
+
+QList<QSize> Picture::keptSizes() const {
+    QList<QSize> sizes;
+    if (m_data) {
+        for (const QImage& image : m_data->kept)
+            sizes << image.size();
+    }
+    return sizes;
+}
+
+PictureSizes pictureSizesForScreens(const QList<QSize>& ahead) {
+    // qGuiApp would cast a plain QCoreApplication blindly.
+    const auto* gui = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
+    const qreal ratio = gui ? gui->devicePixelRatio() : 1.0;
+    // The rounding that a view applies to its own size (ImageView::paintEvent).
+    const auto device = [ratio](QSize logical) { return (QSizeF(logical) * ratio).toSize(); };
+    PictureSizes sizes{device(kLargestShownSize), {}};
+    for (const QSize size : ahead)
+        sizes.ahead << device(size);
+    return sizes;
+}
+
+PictureLoad loadPicture(const QString& path, const PictureSizes& sizes) {
     if (path.isEmpty())
         return {};
 
     QString error;
     const std::unique_ptr<QFile> file = openRegularFile(path, &error);
     if (!file)
-        return {Picture(), error};
+        return failed(error);
 
+    // Qt keeps one allocation limit for the whole process.
+    [[maybe_unused]] static const bool limited = [] {
+        QImageReader::setAllocationLimit(kAllocationLimitMB);
+        return true;
+    }();
     QImageReader reader(file.get());
     reader.setDecideFormatFromContent(true);
     reader.setAutoTransform(true);
+    if (fullDecodeForBenchmarks())
+        return decodeInFull(reader);
+
+    // The header tells the size; nothing is decoded yet.
+    const QSize stored = reader.size();
+    if (stored.isValid()) {
+        if (qint64(stored.width()) * stored.height() > kMaxPixels) {
+            return failed(QStringLiteral("picture too large: %1 x %2 pixels")
+                              .arg(stored.width())
+                              .arg(stored.height()));
+        }
+        // The decoder scales before it turns the picture upright.
+        const bool sideways = reader.transformation() & QImageIOHandler::TransformationRotate90;
+        const QSize upright = sideways ? stored.transposed() : stored;
+        const QSize shown = sizes.largest.isValid() ? upright.boundedTo(sizes.largest) : upright;
+        const qint64 fullBytes = decodedBytes(stored, reader.imageFormat());
+        if (shown != upright && (readsScaledInTheDecoder(reader.format()) ||
+                                 (fullBytes > kFullDecodeBytes &&
+                                  reader.supportsOption(QImageIOHandler::ScaledSize)))) {
+            reader.setScaledSize(sideways ? shown.transposed() : shown);
+        } else if (fullBytes > qint64(kAllocationLimitMB) << 20) {
+            return failed(QStringLiteral("picture too large to decode: %1 x %2 pixels")
+                              .arg(stored.width())
+                              .arg(stored.height()));
+        }
+    }
+
     QImage image = reader.read();
     if (image.isNull())
-        return {Picture(), reader.errorString()};
-    return {Picture(std::move(image)), QString()};
+        return failed(reader.errorString());
+    if (sizes.largest.isValid()) {
+        const QSize shown = image.size().boundedTo(sizes.largest);
+        if (shown != image.size())
+            image = image.scaled(shown, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    }
+    image = forDrawing(std::move(image));
+
+    std::vector<QImage> ahead;
+    for (const QSize size : sizes.ahead) {
+        const bool made = size == image.size() ||
+                          std::any_of(ahead.begin(), ahead.end(),
+                                      [size](const QImage& other) { return other.size() == size; });
+        if (!made && !size.isEmpty())
+            ahead.push_back(image.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+    }
+    return {Picture(std::move(image), std::move(ahead)), QString()};
+}
+
+PictureLoad loadPicture(const QString& path) {
+    return loadPicture(path, pictureSizesForScreens());
 }
 
 Picture placeholderPicture() {
@@ -30,6 +180,14 @@ Picture placeholderPicture() {
         return Picture(reader.read());
     }();
     return placeholder;
+}
+
+void setFullDecodeForBenchmarks(bool full) {
+    g_fullDecode = full;
+}
+
+bool fullDecodeForBenchmarks() {
+    return g_fullDecode;
 }
 
 } // namespace forms

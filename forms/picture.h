@@ -1,24 +1,41 @@
 #pragma once
 
 #include <QImage>
+#include <QList>
+#include <QSize>
 #include <QString>
+
+#include <memory>
+#include <vector>
 
 namespace forms {
 
-// A loaded picture. Cheap to copy (QImage shares its data), so one view can hand its picture to
-// another without reading the file again. A null picture is the empty picture.
+// A loaded picture. Cheap to copy (copies share the image and the sizes made of it), so one view
+// can hand its picture to another without reading the file again. A null picture is the empty
+// picture.
 class Picture {
 public:
     Picture() = default;
-    explicit Picture(QImage image)
-        : m_image(std::move(image)) {}
+    // `ahead` holds the picture already scaled to sizes that views will show it at.
+    explicit Picture(QImage image, std::vector<QImage> ahead = {});
 
-    bool isNull() const { return m_image.isNull(); }
-    const QImage& image() const { return m_image; }
-    qint64 cacheKey() const { return m_image.cacheKey(); }
+    bool isNull() const { return !m_data || m_data->image.isNull(); }
+    const QImage& image() const;
+    qint64 cacheKey() const { return image().cacheKey(); }
+
+    // The picture stretched to exactly this size in device pixels. The last few sizes asked for
+    // are kept with the picture, for every view that shows it, so that repainting a view never
+    // scales the picture again. GUI thread only.
+    QImage scaled(QSize size) const;
+    // The sizes kept, the most recently used first.
+    QList<QSize> keptSizes() const;
 
 private:
-    QImage m_image;
+    struct Data {
+        QImage image;
+        std::vector<QImage> kept;
+    };
+    std::shared_ptr<Data> m_data;
 };
 
 struct PictureLoad {
@@ -28,12 +45,38 @@ struct PictureLoad {
     bool ok() const { return error.isEmpty(); }
 };
 
-// Loads the picture at path. The format is decided from the content, not the name. The empty
-// path gives the empty picture; a missing file, a directory, anything that is not a regular
-// file, or a file that is not a readable picture fails with a reason.
+// Every picture is shown at most as large as the preview: 7695 × 5895 twips, in logical pixels.
+inline constexpr QSize kLargestShownSize(513, 393);
+
+// The device-pixel sizes that a picture is decoded for. It is decoded straight to `largest`
+// (per dimension, and never larger than the picture itself), since it is only ever shown
+// stretched to that size or smaller; each of `ahead` is made from that at load time.
+struct PictureSizes {
+    QSize largest;
+    QList<QSize> ahead;
+};
+
+// kLargestShownSize and each of the logical sizes `ahead` in device pixels of the sharpest
+// screen: pictures can be shown on any of them. Without a GUI application, one device pixel a
+// logical pixel. GUI thread only.
+PictureSizes pictureSizesForScreens(const QList<QSize>& ahead = {});
+
+// Loads the picture at path. The format is decided from the content, not the name, and the
+// picture is turned upright by its own orientation (EXIF). The empty path gives the empty
+// picture; a missing file, a directory, anything that is not a regular file, a file that is not
+// a readable picture, or one that declares more pixels than any real photo holds fails with a
+// reason. Safe on any thread.
+PictureLoad loadPicture(const QString& path, const PictureSizes& sizes);
+// The same, for pictureSizesForScreens(). GUI thread only.
 PictureLoad loadPicture(const QString& path);
 
 // The built-in picture that the first icon shows before any menu is read.
 Picture placeholderPicture();
+
+// For the benchmarks only, never set by the menu: decodes every picture in full and one after
+// the other, as a menu without scaled decoding would, to measure what scaled and parallel
+// decoding save. Set before any picture is loaded.
+void setFullDecodeForBenchmarks(bool full);
+bool fullDecodeForBenchmarks();
 
 } // namespace forms

@@ -1,0 +1,60 @@
+#include "picturecache.h"
+
+#include <QThread>
+#include <QtConcurrent>
+
+#include <algorithm>
+
+namespace forms {
+
+PictureCache::PictureCache(const PictureSizes& sizes)
+    : m_sizes(sizes) {
+    // More decodes than cores add memory, not speed.
+    m_pool.setMaxThreadCount(QThread::idealThreadCount());
+    // Two a core: the next one is ready to start whenever a decode ends, even when the taker is
+    // busy with other work for a while.
+    m_lookahead = 2 * m_pool.maxThreadCount();
+}
+
+PictureCache::~PictureCache() {
+    m_pool.clear();
+    m_pool.waitForDone();
+}
+
+void PictureCache::plan(const QString& path) {
+    if (path.isEmpty() || m_positions.contains(path) || fullDecodeForBenchmarks())
+        return;
+    m_positions.insert(path, m_order.size());
+    m_order << path;
+    startAhead();
+}
+
+PictureLoad PictureCache::take(const QString& path) {
+    const auto position = m_positions.constFind(path);
+    if (position == m_positions.cend())
+        return loadPicture(path, m_sizes);
+    // Taking a path passes by every path planned before it that was not taken yet.
+    m_passed = std::max(m_passed, *position + 1);
+    m_next = std::max(m_next, *position);
+    startAhead();
+    const auto decode = m_decodes.constFind(path);
+    if (decode != m_decodes.cend()) {
+        // Waiting for a decode that has not begun runs it on this thread.
+        return decode->result();
+    }
+    // A path passed by earlier and taken only now: nothing of it was started.
+    const PictureLoad load = loadPicture(path, m_sizes);
+    m_decodes.insert(path, QtFuture::makeReadyFuture(load));
+    return load;
+}
+
+void PictureCache::startAhead() {
+    for (; m_next < m_order.size() && m_next < m_passed + m_lookahead; ++m_next) {
+        const QString& path = m_order.at(m_next);
+        m_decodes.insert(path, QtConcurrent::run(&m_pool, [path, sizes = m_sizes] {
+                             return loadPicture(path, sizes);
+                         }));
+    }
+}
+
+} // namespace forms

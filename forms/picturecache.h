@@ -1,0 +1,51 @@
+#pragma once
+
+#include "picture.h"
+
+#include <QFuture>
+#include <QHash>
+#include <QStringList>
+#include <QThreadPool>
+
+namespace forms {
+
+// Decodes pictures ahead of the code that shows them, on every core, while that code goes on in
+// its own order. plan() names the paths that will be asked for, in the order they will be asked
+// for; take() gives the picture of a path, waiting for its decode.
+//
+// What take() gives is exactly what loadPicture() would give: the same decode, only started
+// earlier. A path that was never planned is loaded there and then, so a plan that turns out
+// wrong costs time, never a different picture. Each planned path is decoded once, however often
+// it is taken. Only a few decodes run or wait ahead of the last path taken, which bounds the
+// memory of pictures decoded but not yet taken; nothing more starts once take() stops being
+// called.
+//
+// Lives on one thread; the decodes run on the cache's own threads, one a core.
+class PictureCache {
+public:
+    explicit PictureCache(const PictureSizes& sizes);
+    // Drops the decodes that have not begun and waits for those under way.
+    ~PictureCache();
+    PictureCache(const PictureCache&) = delete;
+    PictureCache& operator=(const PictureCache&) = delete;
+
+    void plan(const QString& path);
+    PictureLoad take(const QString& path);
+
+    // How many decodes may run or wait ahead of the last path taken.
+    int lookahead() const { return m_lookahead; }
+
+private:
+    void startAhead();
+
+    PictureSizes m_sizes;
+    int m_lookahead;
+    QStringList m_order;                   // planned paths, each once, in plan order
+    QHash<QString, qsizetype> m_positions; // path -> its place in m_order
+    QHash<QString, QFuture<PictureLoad>> m_decodes;
+    qsizetype m_next = 0;   // the first place in m_order not yet started
+    qsizetype m_passed = 0; // places before this have been taken (or skipped by the taker)
+    QThreadPool m_pool;
+};
+
+} // namespace forms
