@@ -3,20 +3,66 @@
 #include "form1.h"
 #include "menufilereader.h"
 #include "messagebox.h"
-#include "picture.h"
+#include "picturecache.h"
+#include "regularfile.h"
+
+#include <QBuffer>
+#include <QFile>
 
 namespace {
 
 constexpr float kIconSize = 600;
+// The hover handler enlarges an icon to this while its entry is selected.
+constexpr float kSelectedIconSize = 700;
 constexpr int kIconPitch = 700;
 constexpr int kIconMargin = 100;
 // Icons whose place lies this far below the panel's top edge or further are parked there,
 // out of sight.
 constexpr float kParkingDistance = 1000;
 
+// How far into the menu file the loader looks ahead for picture paths: far more than 256
+// entries take in any real menu. Pictures of entries beyond it are loaded when reached.
+constexpr qint64 kLookaheadBytes = 1 << 20;
+
+QSize iconPixels(float twips) {
+    const int pixels = forms::twipsToPixels(twips);
+    return {pixels, pixels};
+}
+
+// Reads ahead through the start of the menu file for the paths of the pictures that the loader
+// will load, in the order it will load them, so that their decoding starts at once. The file is
+// then read again from its start by the loader, whose own reading decides everything: this
+// pass only lets the pictures be ready sooner.
+void planPictures(QFile& file, const QString& basepath, forms::PictureCache& pictures) {
+    QByteArray head = file.read(kLookaheadBytes);
+    const bool whole = file.atEnd();
+    file.seek(0);
+    QBuffer buffer(&head);
+    buffer.open(QIODevice::ReadOnly);
+    menu::MenuFileReader reader;
+    reader.setDevice(&buffer);
+    // A field that runs into the cut may be longer in the file.
+    const auto read = [&](QString& field) {
+        return reader.readField(field) && (whole || !reader.atEnd());
+    };
+
+    // As in the loader, a default picture field that cannot be read is passed over.
+    QString field;
+    if (read(field))
+        pictures.plan(basepath + field);
+    for (int slot = 0; MenuState::isSlot(slot) && !reader.atEnd(); ++slot) {
+        QString name, picture, command, description;
+        if (!read(name) || !read(picture))
+            return;
+        pictures.plan(basepath + picture);
+        if (!read(command) || !read(description))
+            return;
+    }
+}
+
 // Reads the entries, one slot and one icon each, until the file ends. Returns false at the
 // first failure; what was done before it stays done.
-bool loadEntries(Form1& form, menu::MenuFileReader& reader) {
+bool loadEntries(Form1& form, menu::MenuFileReader& reader, forms::PictureCache& pictures) {
     MenuState& state = form.state;
     state.loadcount = 0;
     while (!reader.atEnd()) {
@@ -32,7 +78,7 @@ bool loadEntries(Form1& form, menu::MenuFileReader& reader) {
         icon->show();
         icon->setTwipHeight(kIconSize);
         icon->setTwipWidth(kIconSize);
-        const forms::PictureLoad picture = forms::loadPicture(state.basepath + state.progpic[slot]);
+        const forms::PictureLoad picture = pictures.take(state.basepath + state.progpic[slot]);
         if (!picture.ok())
             return false;
         icon->setPicture(picture.picture);
@@ -62,17 +108,26 @@ void Form_Load(Form1& form) {
 
 void loadcfg(Form1& form) {
     MenuState& state = form.state;
-    menu::MenuFileReader reader;
-    if (!reader.open(state.basepath + QStringLiteral("arun.txt"))) {
+    // Opened once: the look-ahead for pictures and the loader read the same file.
+    const std::unique_ptr<QFile> file =
+        forms::openRegularFile(state.basepath + QStringLiteral("arun.txt"));
+    if (!file) {
         forms::showErrorReport(QStringLiteral("Error 300"), QStringLiteral("File Open Error"));
     } else {
+        // Pictures decode on every core while the loader builds the strip; each comes out as
+        // loadPicture() would make it, and the loader takes them in its own order.
+        forms::PictureCache pictures(
+            forms::pictureSizesForScreens({iconPixels(kIconSize), iconPixels(kSelectedIconSize)}));
+        planPictures(*file, state.basepath, pictures);
+        menu::MenuFileReader reader;
+        reader.setDevice(file.get());
         // The default preview is optional: an empty file or a picture that fails is skipped.
         if (reader.readField(state.defpic)) {
-            const forms::PictureLoad preview = forms::loadPicture(state.basepath + state.defpic);
+            const forms::PictureLoad preview = pictures.take(state.basepath + state.defpic);
             if (preview.ok())
                 form.Image2->setPicture(preview.picture);
         }
-        if (!loadEntries(form, reader))
+        if (!loadEntries(form, reader, pictures))
             forms::showErrorReport(QStringLiteral("Error 500"), QStringLiteral("File Open Error"));
     }
     // Nothing is selected when start-up ends, however the read went, so INSTALL must not offer
