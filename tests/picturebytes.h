@@ -130,6 +130,56 @@ inline QByteArray pngDeclaring(quint32 width, quint32 height) {
            pngChunk("IEND", {});
 }
 
+// A black RGB PNG of width x height whose image data is complete and valid: every row is a
+// filter byte and pixels, all zero, deflated as runs of 258 bytes (one back-reference each, in
+// fixed Huffman codes). 12000 x 12000 is 432 MB decoded from under 3 MB: a real decompression
+// bomb, not just a header that lies.
+inline QByteArray blackPng(quint32 width, quint32 height) {
+    QByteArray header(13, '\0');
+    qToBigEndian(width, header.data());
+    qToBigEndian(height, header.data() + 4);
+    header[8] = 8;
+    header[9] = 2;
+
+    const quint64 raw = quint64(height) * (1 + quint64(width) * 3);
+    QByteArray stream("\x78\x01", 2);
+    quint32 bits = 0;
+    int count = 0;
+    auto putBits = [&](quint32 value, int length) { // least significant bit first
+        bits |= value << count;
+        count += length;
+        while (count >= 8) {
+            stream += char(bits & 0xFF);
+            bits >>= 8;
+            count -= 8;
+        }
+    };
+    auto putCode = [&](quint32 code, int length) { // Huffman codes go most significant bit first
+        for (int bit = length - 1; bit >= 0; --bit)
+            putBits((code >> bit) & 1, 1);
+    };
+    putBits(1, 1);    // the last block
+    putBits(1, 2);    // fixed Huffman codes
+    putCode(0x30, 8); // a literal zero
+    quint64 left = raw - 1;
+    for (; left >= 258; left -= 258) {
+        putCode(0xC5, 8); // length 258 (code 285)
+        putCode(0, 5);    // distance 1
+    }
+    for (; left > 0; --left)
+        putCode(0x30, 8);
+    putCode(0, 7); // end of block
+    if (count > 0)
+        stream += char(bits & 0xFF);
+    // Adler-32 of all zeros: the sum of bytes stays 1, the sum of sums grows by 1 a byte.
+    QByteArray adler(4, '\0');
+    qToBigEndian(quint32((raw % 65521) << 16 | 1), adler.data());
+    stream += adler;
+
+    return QByteArray("\x89PNG\r\n\x1A\n", 8) + pngChunk("IHDR", header) +
+           pngChunk("IDAT", stream) + pngChunk("IEND", {});
+}
+
 // A valid small JPEG whose frame header is rewritten to declare width x height (at most
 // 65535 each, JPEG's own limit): the decoder finds far too little data for it.
 inline QByteArray jpegDeclaring(quint16 width, quint16 height) {

@@ -368,7 +368,7 @@ void tst_Hostile::fiftyMegabyteField() {
 void tst_Hostile::pictures_data() {
     using namespace picturebytes;
     QTest::addColumn<QByteArray>("bytes");
-    QTest::addColumn<QSize>("size"); // of the picture shown; empty when it is refused
+    QTest::addColumn<QSize>("size"); // as stored; invalid when the picture is refused
     QTest::addColumn<QColor>("colour");
 
     const QSize small(16, 12);
@@ -397,6 +397,9 @@ void tst_Hostile::pictures_data() {
     QList<QColor> frames(5000, Qt::blue);
     frames.front() = Qt::red;
     const QByteArray animation = picturebytes::gif(frames, {4, 4});
+    // Decoded in full it would take 108 MB; read scaled it takes a few.
+    QTest::newRow("PNG of 6000 x 6000, a decompression bomb")
+        << blackPng(6000, 6000) << QSize(6000, 6000) << QColor(Qt::black);
     QTest::newRow("GIF of 5000 frames") << animation << QSize(4, 4) << QColor(Qt::red);
     // Only the first frame is read, so what follows it may be broken.
     QTest::newRow("GIF of 5000 frames, cut short")
@@ -415,7 +418,9 @@ void tst_Hostile::pictures() {
     const qint64 grown = peakMemory() - peakBefore;
     QVERIFY2(grown < 64 * kMiB, qPrintable(u"memory peak grew by %1 bytes"_s.arg(grown)));
     QCOMPARE(load.ok(), size.isValid());
-    QCOMPARE(load.picture.image().size(), size.isValid() ? size : QSize(0, 0));
+    // Pictures are shown stretched, so none is kept larger than the preview.
+    const QSize shown = size.boundedTo(forms::pictureSizesForScreens().largest);
+    QCOMPARE(load.picture.image().size(), size.isValid() ? shown : QSize(0, 0));
     if (colour.isValid()) {
         const QColor shown = centreColor(load.picture.image());
         QVERIFY2(qAbs(shown.red() - colour.red()) + qAbs(shown.green() - colour.green()) +
