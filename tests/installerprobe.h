@@ -1,0 +1,76 @@
+#pragma once
+
+// A stand-in installer for launch tests: a shell script that writes, for every run, a record
+// of the folder it ran in, the value of TAVELIN_PROBE_TAG in its environment and its
+// arguments, one a line. Each run writes a file of its own and renames it into place when it is
+// complete, so a test waits for records with QTRY_* and never reads half of one.
+
+#include <QDir>
+#include <QFile>
+#include <QList>
+#include <QStringList>
+#include <QTest>
+
+struct ProbeRun {
+    QString folder;
+    QString tag;
+    QStringList arguments;
+};
+
+class InstallerProbe {
+public:
+    explicit InstallerProbe(const QString& recordsFolder)
+        : m_records(recordsFolder) {
+        QDir().mkpath(m_records);
+    }
+
+    // Writes the script to path; `executable` decides whether it gets the execute permission.
+    void install(const QString& path, bool executable = true) const {
+        const QByteArray records = QFile::encodeName(m_records);
+        const QByteArray script =
+            "#!/bin/sh\n"
+            "part='" +
+            records +
+            "/.part.'$$\n"
+            "{\n"
+            "    pwd -P\n"
+            "    printf '%s\\n' \"${TAVELIN_PROBE_TAG-}\"\n"
+            "    for argument in \"$@\"; do printf '%s\\n' \"$argument\"; done\n"
+            "} > \"$part\"\n"
+            "mv \"$part\" '" +
+            records + "/run.'$$\n";
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QCOMPARE(file.write(script), script.size());
+        file.close();
+        QFileDevice::Permissions permissions = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+        if (executable)
+            permissions |= QFileDevice::ExeOwner;
+        QVERIFY(file.setPermissions(permissions));
+    }
+
+    QList<ProbeRun> runs() const {
+        QList<ProbeRun> runs;
+        const QDir dir(m_records);
+        for (const QString& name : dir.entryList({QStringLiteral("run.*")}, QDir::Files)) {
+            QFile file(dir.filePath(name));
+            if (!file.open(QIODevice::ReadOnly))
+                continue;
+            QStringList lines = QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'));
+            lines.removeLast(); // the last line ends with a line end too
+            if (lines.size() < 2)
+                continue;
+            ProbeRun run;
+            run.folder = lines.takeFirst();
+            run.tag = lines.takeFirst();
+            run.arguments = lines;
+            runs << run;
+        }
+        return runs;
+    }
+
+    int runCount() const { return int(runs().size()); }
+
+private:
+    QString m_records;
+};
