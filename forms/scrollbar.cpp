@@ -4,6 +4,8 @@
 #include <QSignalBlocker>
 
 #include <algorithm>
+#include <cmath>
+#include <cstdlib>
 
 namespace forms {
 
@@ -36,14 +38,21 @@ void VScrollBar::setMaximum(int maximum) {
     if (maximum == m_maximum)
         return;
     const int current = value();
+    // A held thumb keeps its place on the track, under the pointer: a drag straight to the end
+    // of a fresh bar must reach the end of the new range, however long that is.
+    const bool held = m_bar->isSliderDown() && m_bar->maximum() > 0;
+    const double place = held ? double(m_bar->sliderPosition()) / m_bar->maximum() : 0;
     m_maximum = maximum;
-    const int kept = std::clamp(current, std::min(0, maximum), std::max(0, maximum));
+    const int span = std::abs(maximum);
+    const int position =
+        held ? int(std::lround(place * span))
+             : toBar(std::clamp(current, std::min(0, maximum), std::max(0, maximum)));
     // Changing Qt's range while the thumb is held would re-announce the move and snap the
     // thumb back to where the drag began; set range, value and position together, silently.
     const QSignalBlocker blocker(m_bar);
-    m_bar->setRange(0, maximum < 0 ? -maximum : maximum);
-    m_bar->setValue(toBar(kept));
-    m_bar->setSliderPosition(toBar(kept));
+    m_bar->setRange(0, span);
+    m_bar->setValue(position);
+    m_bar->setSliderPosition(position);
 }
 
 void VScrollBar::onSliderMoved() {

@@ -23,7 +23,8 @@ public:
 
     int minimum() const { return 0; }
     int maximum() const { return m_maximum; }
-    // Keeps the value inside the new range and raises no notification.
+    // Raises no notification. While the thumb is held it keeps its place on the track, and the
+    // value is that place in the new range; otherwise the value is kept, brought into the range.
     void setMaximum(int maximum);
     int value() const;
 
