@@ -1,0 +1,291 @@
+#include "installerprobe.h"
+#include "menufolder.h"
+#include "pointer.h"
+#include "startup.h"
+
+#include <QFileInfo>
+#include <QScopeGuard>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+const QColor kIconColour(200, 40, 40);
+
+// A menu with one entry per command line, each named "Program <i>" and described "About <i>".
+// "{menu}" in a command stands for the menu's folder.
+void writeMenu(const MenuFolder& folder, const QStringList& commands) {
+    folder.picture("icon.png", kIconColour);
+    QByteArray text = "\r\n";
+    for (qsizetype i = 0; i < commands.size(); ++i) {
+        QString command = commands[i];
+        command.replace(QLatin1String("{menu}"), QDir::currentPath());
+        text += "Program " + QByteArray::number(i) + "\r\nicon.png\r\n" + command.toUtf8() +
+                "\r\nAbout " + QByteArray::number(i) + "\r\n";
+    }
+    folder.menu(text);
+}
+
+// Selects an entry the way a user does: the pointer moves onto its icon.
+[[nodiscard]] bool hover(Form1& form, int index) {
+    QTest::mouseMove(form.Image1->element(index), QPoint(10, 12));
+    return form.Command1->isVisible() && form.state.selprog == index;
+}
+
+void clickInstall(Form1& form) {
+    QTest::mouseClick(form.Command1, Qt::LeftButton);
+}
+
+// The selection as the window shows it; a click on INSTALL must leave all of it as it was.
+struct Selection {
+    int selprog;
+    bool installShown;
+    bool noticeShown;
+    QString name;
+    bool bold;
+    QString description;
+    qint64 preview;
+    QList<QSizeF> icons;
+
+    explicit Selection(const Form1& form)
+        : selprog(form.state.selprog)
+        , installShown(form.Command1->isVisible())
+        , noticeShown(form.Label3->isVisible())
+        , name(form.Label1->text())
+        , bold(form.Label1->isBold())
+        , description(form.Label2->text())
+        , preview(form.Image2->picture().cacheKey()) {
+        for (int i = 0; i < form.Image1->count(); ++i) {
+            const forms::ImageView* icon = form.Image1->element(i);
+            icons << QSizeF(icon->twipWidth(), icon->twipHeight());
+        }
+    }
+
+    bool operator==(const Selection&) const = default;
+};
+
+QString canonicalCurrentFolder() {
+    return QFileInfo(QDir::currentPath()).canonicalFilePath();
+}
+
+} // namespace
+
+class TestLaunch : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init() { parkPointer(); }
+    void startsTheSelectedEntry_data();
+    void startsTheSelectedEntry();
+    void quotesGroupArguments();
+    void bareNameBesideTheMenuComesFirst();
+    void bareNameOnPath();
+    void twoClicksStartTwoProcesses();
+    void failureIsReported_data();
+    void failureIsReported();
+    void menuWithoutEntries();
+};
+
+void TestLaunch::startsTheSelectedEntry_data() {
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<QStringList>("arguments");
+
+    QTest::newRow("relative path") << "./record.sh" << QStringList();
+    QTest::newRow("relative path with arguments")
+        << "./record.sh --quiet two words" << QStringList{"--quiet", "two", "words"};
+    QTest::newRow("sub folder") << "bin/record.sh y" << QStringList{"y"};
+    QTest::newRow("absolute path") << "{menu}/bin/record.sh z" << QStringList{"z"};
+    QTest::newRow("bare name beside the menu") << "record.sh x" << QStringList{"x"};
+    QTest::newRow("quoted field with a comma") << "\"./record.sh a, b\"" << QStringList{"a,", "b"};
+    QTest::newRow("shell characters reach the program as they are")
+        << "./record.sh ; touch one | touch two && touch $(touch three) `touch four` > five * ~"
+        << QStringList{";",       "touch",  "one",    "|",     "touch", "two",  "&&", "touch",
+                       "$(touch", "three)", "`touch", "four`", ">",     "five", "*",  "~"};
+}
+
+void TestLaunch::startsTheSelectedEntry() {
+    QFETCH(QString, command);
+    QFETCH(QStringList, arguments);
+
+    MenuFolder folder;
+    const InstallerProbe probe(folder.path("records"));
+    probe.install(folder.path("record.sh"));
+    QVERIFY(QDir().mkpath(folder.path("bin")));
+    probe.install(folder.path("bin/record.sh"));
+    writeMenu(folder, {"./elsewhere.sh", command, "./elsewhere.sh"});
+    const QStringList filesBefore = QDir::current().entryList(QDir::Files);
+    ReportRecorder recorder;
+    const std::unique_ptr<Form1> form = startTavelin();
+    QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+
+    QVERIFY(hover(*form, 1));
+    const Selection before(*form);
+    clickInstall(*form);
+
+    QTRY_COMPARE(probe.runCount(), 1);
+    const ProbeRun run = probe.runs().constFirst();
+    QCOMPARE(run.arguments, arguments);
+    QCOMPARE(run.folder, canonicalCurrentFolder());
+    QCOMPARE(recorder.reports, QStringList());
+    QVERIFY(Selection(*form) == before);
+    QVERIFY(form->isVisible());
+    // No shell ran the rest of the line: the installer made no file in the menu's folder.
+    QCOMPARE(QDir::current().entryList(QDir::Files), filesBefore);
+}
+
+void TestLaunch::quotesGroupArguments() {
+    MenuFolder folder;
+    const InstallerProbe probe(folder.path("records"));
+    probe.install(folder.path("record.sh"));
+    writeMenu(folder, {"./record.sh"});
+    ReportRecorder recorder;
+    const std::unique_ptr<Form1> form = startTavelin();
+    QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+
+    // A menu field cannot hold a double quote, so the command line is put in place directly.
+    form->state.progcmd[0] = QStringLiteral("./record.sh \"My Programs\" -q \"two  blanks\"");
+    QVERIFY(hover(*form, 0));
+    clickInstall(*form);
+
+    QTRY_COMPARE(probe.runCount(), 1);
+    QCOMPARE(probe.runs().constFirst().arguments,
+             (QStringList{"My Programs", "-q", "two  blanks"}));
+    QCOMPARE(recorder.reports, QStringList());
+}
+
+void TestLaunch::bareNameBesideTheMenuComesFirst() {
+    MenuFolder folder;
+    const InstallerProbe probe(folder.path("records"));
+    // Named like a program that is on PATH everywhere.
+    probe.install(folder.path("touch"));
+    writeMenu(folder, {"touch made-by-touch"});
+    ReportRecorder recorder;
+    const std::unique_ptr<Form1> form = startTavelin();
+    QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+
+    QVERIFY(hover(*form, 0));
+    clickInstall(*form);
+
+    QTRY_COMPARE(probe.runCount(), 1);
+    QCOMPARE(probe.runs().constFirst().arguments, QStringList{"made-by-touch"});
+    QVERIFY(!QFile::exists(folder.path("made-by-touch")));
+    QCOMPARE(recorder.reports, QStringList());
+}
+
+void TestLaunch::bareNameOnPath() {
+    QTemporaryDir pathDir;
+    QVERIFY(pathDir.isValid());
+    MenuFolder folder;
+    const InstallerProbe probe(folder.path("records"));
+    probe.install(pathDir.filePath("tavelin-probe-on-path"));
+    const QByteArray oldPath = qgetenv("PATH");
+    const auto restore = qScopeGuard([&] {
+        qputenv("PATH", oldPath);
+        qunsetenv("TAVELIN_PROBE_TAG");
+    });
+    qputenv("PATH", QFile::encodeName(pathDir.path()) + ':' + oldPath);
+    qputenv("TAVELIN_PROBE_TAG", "inherited");
+    writeMenu(folder, {"touch made-by-touch", "tavelin-probe-on-path --from-path"});
+    ReportRecorder recorder;
+    const std::unique_ptr<Form1> form = startTavelin();
+    QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+
+    QVERIFY(hover(*form, 0));
+    clickInstall(*form);
+    QVERIFY(hover(*form, 1));
+    clickInstall(*form);
+
+    QTRY_VERIFY(QFile::exists(folder.path("made-by-touch")));
+    QTRY_COMPARE(probe.runCount(), 1);
+    const ProbeRun run = probe.runs().constFirst();
+    QCOMPARE(run.arguments, QStringList{"--from-path"});
+    QCOMPARE(run.folder, canonicalCurrentFolder());
+    QCOMPARE(run.tag, QStringLiteral("inherited"));
+    QCOMPARE(recorder.reports, QStringList());
+}
+
+void TestLaunch::twoClicksStartTwoProcesses() {
+    MenuFolder folder;
+    const InstallerProbe probe(folder.path("records"));
+    probe.install(folder.path("record.sh"));
+    writeMenu(folder, {"./record.sh again"});
+    ReportRecorder recorder;
+    const std::unique_ptr<Form1> form = startTavelin();
+    QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+
+    QVERIFY(hover(*form, 0));
+    clickInstall(*form);
+    clickInstall(*form);
+
+    QTRY_COMPARE(probe.runCount(), 2);
+    for (const ProbeRun& run : probe.runs())
+        QCOMPARE(run.arguments, QStringList{"again"});
+    QCOMPARE(recorder.reports, QStringList());
+    QVERIFY(form->Command1->isVisible());
+}
+
+void TestLaunch::failureIsReported_data() {
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<int>("slot"); // what selprog is made before the click; -1000: left as hovered
+
+    QTest::newRow("empty command") << "" << -1000;
+    QTest::newRow("missing program") << "./nothing.sh --quiet" << -1000;
+    QTest::newRow("missing bare name") << "tavelin-probe-nowhere" << -1000;
+    QTest::newRow("no execute permission") << "./not-executable.sh" << -1000;
+    QTest::newRow("folder") << "./bin" << -1000;
+    QTest::newRow("text without #! line") << "./no-interpreter" << -1000;
+    QTest::newRow("slot below 0") << "./record.sh" << -1;
+    QTest::newRow("slot above 255") << "./record.sh" << 256;
+}
+
+void TestLaunch::failureIsReported() {
+    QFETCH(QString, command);
+    QFETCH(int, slot);
+
+    MenuFolder folder;
+    const InstallerProbe probe(folder.path("records"));
+    probe.install(folder.path("record.sh"));
+    probe.install(folder.path("not-executable.sh"), false);
+    QVERIFY(QDir().mkpath(folder.path("bin")));
+    folder.file("no-interpreter", "./record.sh from-a-shell\n");
+    QVERIFY(QFile::setPermissions(folder.path("no-interpreter"),
+                                  QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+    writeMenu(folder, {command});
+    ReportRecorder recorder;
+    const std::unique_ptr<Form1> form = startTavelin();
+    QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+
+    QVERIFY(hover(*form, 0));
+    if (slot != -1000)
+        form->state.selprog = qint16(slot);
+    const Selection before(*form);
+    clickInstall(*form);
+
+    QCOMPARE(recorder.reports, QStringList{"Error 900 / Installer not found"});
+    QVERIFY(Selection(*form) == before);
+    QVERIFY(form->isVisible());
+    // Nothing changed, so a second click gives the same report.
+    clickInstall(*form);
+    QCOMPARE(recorder.reports.size(), 2);
+    QCOMPARE(recorder.reports.last(), QStringLiteral("Error 900 / Installer not found"));
+    QCOMPARE(probe.runCount(), 0);
+}
+
+void TestLaunch::menuWithoutEntries() {
+    MenuFolder folder;
+    folder.menu("default.png\r\n");
+    ReportRecorder recorder;
+    const std::unique_ptr<Form1> form = startTavelin();
+    QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+    QCOMPARE(int(form->state.numprogs), 0);
+
+    // The layout's own icon selects slot 0, whose command line is empty.
+    QVERIFY(hover(*form, 0));
+    clickInstall(*form);
+
+    QCOMPARE(recorder.reports, QStringList{"Error 900 / Installer not found"});
+    QVERIFY(form->Command1->isVisible());
+}
+
+QTEST_MAIN(TestLaunch)
+#include "tst_launch.moc"
