@@ -39,8 +39,21 @@ qint64 decodedBytes(QSize size, QImage::Format format) {
     return qint64(size.width()) * size.height() * std::max(bits, 8) / 8;
 }
 
-bool readsScaledInTheDecoder(const QByteArray& format) {
+bool isJpeg(const QByteArray& format) {
     return format == "jpeg" || format == "jpg";
+}
+
+// The size to ask a JPEG decoder for. libjpeg-turbo decodes fast (in SIMD) only at 1/8, 1/4,
+// 1/2 and all of the stored size, and Qt picks the scale from the size asked for: the smallest
+// of those still as large as `wanted` is asked for exactly, and scaled the rest of the way after.
+// Any other scale costs up to four times as much (7/8 of 640 x 480: 8 ms instead of 2).
+QSize jpegDecodeSize(QSize stored, QSize wanted) {
+    for (const int eighths : {1, 2, 4}) {
+        const QSize size(stored.width() * eighths / 8, stored.height() * eighths / 8);
+        if (size.width() >= wanted.width() && size.height() >= wanted.height())
+            return size;
+    }
+    return stored;
 }
 
 // Drawing then needs no conversion: 32 bits a pixel, premultiplied where there is alpha.
@@ -138,11 +151,18 @@ PictureLoad loadPicture(const QString& path, const PictureSizes& sizes) {
         const QSize upright = sideways ? stored.transposed() : stored;
         const QSize shown = sizes.largest.isValid() ? upright.boundedTo(sizes.largest) : upright;
         const qint64 fullBytes = decodedBytes(stored, reader.imageFormat());
-        if (shown != upright && (readsScaledInTheDecoder(reader.format()) ||
-                                 (fullBytes > kFullDecodeBytes &&
-                                  reader.supportsOption(QImageIOHandler::ScaledSize)))) {
-            reader.setScaledSize(sideways ? shown.transposed() : shown);
-        } else if (fullBytes > qint64(kAllocationLimitMB) << 20) {
+        if (shown != upright) {
+            const QSize wanted = sideways ? shown.transposed() : shown;
+            if (isJpeg(reader.format())) {
+                const QSize decoded = jpegDecodeSize(stored, wanted);
+                if (decoded != stored)
+                    reader.setScaledSize(decoded);
+            } else if (fullBytes > kFullDecodeBytes &&
+                       reader.supportsOption(QImageIOHandler::ScaledSize)) {
+                reader.setScaledSize(wanted);
+            }
+        }
+        if (!reader.scaledSize().isValid() && fullBytes > qint64(kAllocationLimitMB) << 20) {
             return failed(QStringLiteral("picture too large to decode: %1 x %2 pixels")
                               .arg(stored.width())
                               .arg(stored.height()));
