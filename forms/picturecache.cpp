@@ -1,24 +1,34 @@
 #include "picturecache.h"
 
-#include <QThread>
 #include <QtConcurrent>
 
 #include <algorithm>
 
 namespace forms {
 
-PictureCache::PictureCache(const PictureSizes& sizes)
-    : m_sizes(sizes) {
-    // More decodes than cores add memory, not speed.
-    m_pool.setMaxThreadCount(QThread::idealThreadCount());
-    // Two a core: the next one is ready to start whenever a decode ends, even when the taker is
-    // busy with other work for a while.
-    m_lookahead = 2 * m_pool.maxThreadCount();
+namespace {
+
+// Qt's own pool, one thread a core: more decodes than cores add memory, not speed. Qt scales
+// and converts images on that pool too, but not from inside one of its tasks, so a decode's
+// own scaling keeps to its thread instead of competing with the other decodes.
+QThreadPool* decoders() {
+    return QThreadPool::globalInstance();
 }
 
+} // namespace
+
+PictureCache::PictureCache(const PictureSizes& sizes)
+    : m_sizes(sizes)
+    // Two a core: the next one is ready to start whenever a decode ends, even when the taker
+    // is busy with other work for a while.
+    , m_lookahead(2 * std::max(1, decoders()->maxThreadCount())) {}
+
 PictureCache::~PictureCache() {
-    m_pool.clear();
-    m_pool.waitForDone();
+    // A cancelled decode that has not begun does not run.
+    for (QFuture<PictureLoad>& decode : m_decodes)
+        decode.cancel();
+    for (QFuture<PictureLoad>& decode : m_decodes)
+        decode.waitForFinished();
 }
 
 void PictureCache::plan(const QString& path) {
@@ -51,7 +61,7 @@ PictureLoad PictureCache::take(const QString& path) {
 void PictureCache::startAhead() {
     for (; m_next < m_order.size() && m_next < m_passed + m_lookahead; ++m_next) {
         const QString& path = m_order.at(m_next);
-        m_decodes.insert(path, QtConcurrent::run(&m_pool, [path, sizes = m_sizes] {
+        m_decodes.insert(path, QtConcurrent::run(decoders(), [path, sizes = m_sizes] {
                              return loadPicture(path, sizes);
                          }));
     }

@@ -5,7 +5,6 @@
 #include <QFuture>
 #include <QHash>
 #include <QStringList>
-#include <QThreadPool>
 
 namespace forms {
 
@@ -20,7 +19,7 @@ namespace forms {
 // memory of pictures decoded but not yet taken; nothing more starts once take() stops being
 // called.
 //
-// Lives on one thread; the decodes run on the cache's own threads, one a core.
+// Lives on one thread; the decodes run on Qt's global thread pool, one a core.
 class PictureCache {
 public:
     explicit PictureCache(const PictureSizes& sizes);
@@ -45,7 +44,6 @@ private:
     QHash<QString, QFuture<PictureLoad>> m_decodes;
     qsizetype m_next = 0;   // the first place in m_order not yet started
     qsizetype m_passed = 0; // places before this have been taken (or skipped by the taker)
-    QThreadPool m_pool;
 };
 
 } // namespace forms

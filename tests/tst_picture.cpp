@@ -572,8 +572,7 @@ void TestPicture::cacheGivesWhatLoadingGives() {
         // A path taken again is the same decode, not a second one.
         QCOMPARE(cache.take(folder.path("p3.png")).picture.cacheKey(),
                  cache.take(folder.path("p3.png")).picture.cacheKey());
-        // Leaving with decodes planned and never taken neither waits for all of them nor
-        // crashes.
+        // The cache goes with decodes planned and never taken: those not begun are dropped.
     }
 }
 
