@@ -56,10 +56,12 @@ QSize jpegDecodeSize(QSize stored, QSize wanted) {
     return stored;
 }
 
-// Drawing then needs no conversion: 32 bits a pixel, premultiplied where there is alpha.
-QImage forDrawing(QImage image) {
+// A picture is kept for as long as the menu runs: in three bytes a pixel, a quarter less than
+// Qt's 32-bit formats (drawing the preview converts it on the fly, a fraction of a
+// millisecond), or in 32 premultiplied where there is alpha.
+QImage forKeeping(QImage image) {
     const QImage::Format format =
-        image.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32;
+        image.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB888;
     return image.format() == format ? image : std::move(image).convertToFormat(format);
 }
 
@@ -177,8 +179,8 @@ PictureLoad loadPicture(const QString& path, const PictureSizes& sizes) {
         if (shown != image.size())
             image = image.scaled(shown, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     }
-    image = forDrawing(std::move(image));
-
+    // The sizes ahead are scaled before the picture is packed, and are small: they stay as Qt
+    // draws fastest.
     std::vector<QImage> ahead;
     for (const QSize size : sizes.ahead) {
         const bool made = size == image.size() ||
@@ -187,7 +189,7 @@ PictureLoad loadPicture(const QString& path, const PictureSizes& sizes) {
         if (!made && !size.isEmpty())
             ahead.push_back(image.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
     }
-    return {Picture(std::move(image), std::move(ahead)), QString()};
+    return {Picture(forKeeping(std::move(image)), std::move(ahead)), QString()};
 }
 
 PictureLoad loadPicture(const QString& path) {

@@ -38,14 +38,20 @@ QByteArray bigEndian32(quint32 value) {
 
 // A picture in four quadrants: red top left, green top right, blue bottom left, yellow bottom
 // right, so that any turn or mirror shows.
-QImage quadrants(QSize size) {
-    QImage image(size, QImage::Format_RGB32);
+QImage quadrants(QSize size, int alpha = 255) {
+    QImage image(size, alpha == 255 ? QImage::Format_RGB32 : QImage::Format_ARGB32);
+    image.fill(Qt::transparent);
     QPainter painter(&image);
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
     const int w = size.width(), h = size.height();
-    painter.fillRect(0, 0, w / 2, h / 2, kRed);
-    painter.fillRect(w / 2, 0, w - w / 2, h / 2, kGreen);
-    painter.fillRect(0, h / 2, w / 2, h - h / 2, kBlue);
-    painter.fillRect(w / 2, h / 2, w - w / 2, h - h / 2, kYellow);
+    const auto paint = [&](int x, int y, int width, int height, QColor colour) {
+        colour.setAlpha(alpha);
+        painter.fillRect(x, y, width, height, colour);
+    };
+    paint(0, 0, w / 2, h / 2, kRed);
+    paint(w / 2, 0, w - w / 2, h / 2, kGreen);
+    paint(0, h / 2, w / 2, h - h / 2, kBlue);
+    paint(w / 2, h / 2, w - w / 2, h - h / 2, kYellow);
     return image;
 }
 
@@ -305,43 +311,59 @@ void TestPicture::cleanup() {
 void TestPicture::decodesToTheLargestShownSize_data() {
     QTest::addColumn<QByteArray>("format");
     QTest::addColumn<QSize>("stored");
+    QTest::addColumn<int>("alpha");
     QTest::addColumn<QSize>("largest");
     QTest::addColumn<QSize>("expected");
 
     const QSize preview(513, 393);
-    QTest::newRow("JPEG photo") << QByteArray("JPEG") << QSize(1600, 1200) << preview << preview;
-    QTest::newRow("PNG") << QByteArray("PNG") << QSize(1600, 1200) << preview << preview;
-    QTest::newRow("BMP") << QByteArray("BMP") << QSize(1200, 900) << preview << preview;
+    QTest::newRow("JPEG photo") << QByteArray("JPEG") << QSize(1600, 1200) << 255 << preview
+                                << preview;
+    QTest::newRow("PNG") << QByteArray("PNG") << QSize(1600, 1200) << 255 << preview << preview;
+    QTest::newRow("PNG with alpha")
+        << QByteArray("PNG") << QSize(1600, 1200) << 160 << preview << preview;
+    QTest::newRow("BMP") << QByteArray("BMP") << QSize(1200, 900) << 255 << preview << preview;
     QTest::newRow("JPEG smaller than the preview is not enlarged")
-        << QByteArray("JPEG") << QSize(64, 48) << preview << QSize(64, 48);
+        << QByteArray("JPEG") << QSize(64, 48) << 255 << preview << QSize(64, 48);
     QTest::newRow("PNG wider only")
-        << QByteArray("PNG") << QSize(1000, 100) << preview << QSize(513, 100);
+        << QByteArray("PNG") << QSize(1000, 100) << 255 << preview << QSize(513, 100);
     QTest::newRow("JPEG taller only")
-        << QByteArray("JPEG") << QSize(300, 1000) << preview << QSize(300, 393);
-    QTest::newRow("exactly the preview") << QByteArray("JPEG") << preview << preview << preview;
+        << QByteArray("JPEG") << QSize(300, 1000) << 255 << preview << QSize(300, 393);
+    QTest::newRow("exactly the preview")
+        << QByteArray("JPEG") << preview << 255 << preview << preview;
+    // Between half and all of the stored size: decoded whole, then scaled.
+    QTest::newRow("JPEG of 640 x 480")
+        << QByteArray("JPEG") << QSize(640, 480) << 255 << preview << preview;
+    // An odd size: the decoder's 1/4 is 625 x 375 rounded, Qt scales that by a pixel, then so
+    // do we.
+    QTest::newRow("JPEG of an odd size")
+        << QByteArray("JPEG") << QSize(2501, 1999) << 255 << preview << preview;
     QTest::newRow("JPEG for a screen of two device pixels a pixel")
-        << QByteArray("JPEG") << QSize(1600, 1200) << QSize(1026, 786) << QSize(1026, 786);
+        << QByteArray("JPEG") << QSize(1600, 1200) << 255 << QSize(1026, 786) << QSize(1026, 786);
 }
 
 void TestPicture::decodesToTheLargestShownSize() {
     QFETCH(QByteArray, format);
     QFETCH(QSize, stored);
+    QFETCH(int, alpha);
     QFETCH(QSize, largest);
     QFETCH(QSize, expected);
 
     MenuFolder folder;
-    folder.file("picture", encoded(quadrants(stored), format.constData()));
+    folder.file("picture", encoded(quadrants(stored, alpha), format.constData()));
     const forms::PictureLoad load = forms::loadPicture(folder.path("picture"), {largest, {}});
 
     QVERIFY2(load.ok(), qPrintable(load.error));
     const QImage& image = load.picture.image();
     QCOMPARE(image.size(), expected);
-    // Ready to draw as it is: no conversion on every paint.
-    QCOMPARE(image.format(), QImage::Format_RGB32);
+    // Kept in three bytes a pixel, unless it has alpha to keep.
+    QCOMPARE(image.format(),
+             alpha == 255 ? QImage::Format_RGB888 : QImage::Format_ARGB32_Premultiplied);
     const QList<QColor> colours = quadrantColours(image);
     const QList<QColor> expectedColours{kRed, kGreen, kBlue, kYellow};
-    for (int i = 0; i < 4; ++i)
+    for (int i = 0; i < 4; ++i) {
         QVERIFY2(near(colours[i], expectedColours[i]), qPrintable(colours[i].name()));
+        QVERIFY(qAbs(colours[i].alpha() - alpha) <= 2);
+    }
 }
 
 void TestPicture::turnsPhotosUpright_data() {
