@@ -77,6 +77,10 @@ for name in big small; do
     make_menu "$name" 47
     make_menu "$name" 256
 done
+# The same 47 entries without pictures: what the window itself costs.
+mkdir -p "$work/none47"
+awk 'NR == 1 || (NR - 1) % 4 == 2 { print "\r"; next } { print }' "$work/small47/arun.txt" \
+    >"$work/none47/arun.txt"
 
 # The paths that a menu decodes: its default picture and every entry's picture.
 pictures_of() {
@@ -153,6 +157,8 @@ for menu in big47 big256 small47 small256; do
         fulls[$menu]=$(startup "Tavelin v1.0" "$menu" "$full")
     fi
 done
+echo "  no pictures" >&2
+none=$(startup "Tavelin v1.0" none47 "$tavelin")
 echo "  yad --list" >&2
 yad47=$(yad_list small47)
 yadbig=$(yad_list big47)
@@ -185,6 +191,7 @@ for menu in big47 big256 small47 small256; do
     [ "$fms" = not-run ] && full="not run"
     row "${menu##*[a-z]} x $size JPEG" "$floor ms ($scale)" "$ms ms, $mb MB" "$full" "$goal"
 done
+row "47 entries, no pictures" "" "${none% *} ms, ${none#* } MB" "" ""
 row "47 x 640x480, yad --list" "" "${yad47% *} ms, ${yad47#* } MB" "" ""
 row "47 x 4000x3000, yad" "" "${yadbig% *} ms, ${yadbig#* } MB" "" ""
 echo
