@@ -37,6 +37,9 @@ for dependency in libqt6core6 libqt6gui6 libqt6widgets6 qt6-qpa-plugins; do
 done
 [ -x /usr/bin/tavelin ] || fail "no /usr/bin/tavelin"
 ! ldd /usr/bin/tavelin | grep 'not found' || fail "libraries missing for /usr/bin/tavelin"
+[ -x /usr/bin/tavelin-check ] || fail "no /usr/bin/tavelin-check"
+/usr/bin/tavelin-check examples/demo >/dev/null || fail "tavelin-check does not pass the demo menu"
+[ -s /usr/share/man/man1/tavelin-check.1.gz ] || fail "no manual page for tavelin-check"
 desktop-file-validate /usr/share/applications/tavelin.desktop
 for icon in 64x64/apps/tavelin.png scalable/apps/tavelin.svg; do
     [ -s "/usr/share/icons/hicolor/$icon" ] || fail "no icon $icon"
