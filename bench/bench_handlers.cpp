@@ -9,6 +9,7 @@
 //
 // FIRST_DRAG_STEP is the step that cancels a selection, which reads the default picture again.
 
+#include "scrollbarparts.h"
 #include "startup.h"
 
 #include <QApplication>
@@ -16,7 +17,6 @@
 #include <QElapsedTimer>
 #include <QMouseEvent>
 #include <QScrollBar>
-#include <QStyleOptionSlider>
 #include <QTest>
 
 #include <algorithm>
@@ -59,22 +59,6 @@ template <typename Deliver> double timed(Deliver deliver) {
     return double(timer.nsecsElapsed()) / 1e6;
 }
 
-QPoint thumbCentre(QScrollBar* bar) {
-    QStyleOptionSlider option;
-    option.initFrom(bar);
-    option.orientation = Qt::Vertical;
-    option.subControls = QStyle::SC_All;
-    option.minimum = bar->minimum();
-    option.maximum = bar->maximum();
-    option.sliderPosition = bar->sliderPosition();
-    option.sliderValue = bar->value();
-    option.singleStep = bar->singleStep();
-    option.pageStep = bar->pageStep();
-    return bar->style()
-        ->subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarSlider, bar)
-        .center();
-}
-
 } // namespace
 
 int main(int argc, char* argv[]) {
@@ -109,7 +93,7 @@ int main(int argc, char* argv[]) {
     QScrollBar* bar = form->VScroll1->widget();
     int scrolls = 0;
     QObject::connect(form->VScroll1, &forms::VScrollBar::scrolled, [&scrolls] { ++scrolls; });
-    const QPoint grip = thumbCentre(bar);
+    const QPoint grip = partOf(bar, QStyle::SC_ScrollBarSlider).center();
     send(bar, QEvent::MouseButtonPress, grip, Qt::LeftButton);
     const double first =
         timed([&] { send(bar, QEvent::MouseMove, grip + QPoint(0, 1), Qt::LeftButton); });

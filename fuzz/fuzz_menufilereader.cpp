@@ -4,6 +4,7 @@
 // holds a quote or a line break, and no value is longer than the reader keeps.
 
 #include "menufilereader.h"
+#include "trickledevice.h"
 
 #include <QBuffer>
 #include <QList>
@@ -13,28 +14,6 @@
 #include <cstdlib>
 
 namespace {
-
-class TrickleDevice : public QIODevice {
-public:
-    explicit TrickleDevice(const QByteArray& bytes)
-        : m_bytes(bytes) {
-        open(ReadOnly | Unbuffered);
-    }
-    bool isSequential() const override { return true; }
-
-protected:
-    qint64 readData(char* data, qint64 maxSize) override {
-        if (maxSize == 0 || m_pos == m_bytes.size())
-            return 0;
-        *data = m_bytes.at(m_pos++);
-        return 1;
-    }
-    qint64 writeData(const char*, qint64) override { return -1; }
-
-private:
-    const QByteArray& m_bytes;
-    qsizetype m_pos = 0;
-};
 
 [[noreturn]] void fail(const char* what) {
     std::fprintf(stderr, "fuzz_menufilereader: %s\n", what);

@@ -1,4 +1,5 @@
 #include "menufilereader.h"
+#include "trickledevice.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -14,30 +15,6 @@ using menu::MenuField;
 using menu::MenuFileReader;
 
 namespace {
-
-// Hands out one byte per read, as a slow pipe might, so that every field, line end and
-// byte-order mark is split between reads somewhere.
-class TrickleDevice : public QIODevice {
-public:
-    explicit TrickleDevice(QByteArray bytes)
-        : m_bytes(std::move(bytes)) {
-        open(ReadOnly | Unbuffered);
-    }
-    bool isSequential() const override { return true; }
-
-protected:
-    qint64 readData(char* data, qint64 maxSize) override {
-        if (maxSize == 0 || m_pos == m_bytes.size())
-            return 0;
-        *data = m_bytes.at(m_pos++);
-        return 1;
-    }
-    qint64 writeData(const char*, qint64) override { return -1; }
-
-private:
-    QByteArray m_bytes;
-    qsizetype m_pos = 0;
-};
 
 // Where a field began and how it was written, in one word per field: "line:column" and a
 // letter for each flag that is set.

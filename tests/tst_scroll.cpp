@@ -1,12 +1,12 @@
 #include "menufolder.h"
 #include "pointer.h"
 #include "scroll.h"
+#include "scrollbarparts.h"
 #include "startup.h"
 
 #include <QApplication>
 #include <QSignalSpy>
 #include <QStyle>
-#include <QStyleOptionSlider>
 #include <QTest>
 #include <QWheelEvent>
 
@@ -20,28 +20,6 @@ constexpr float kParkedAbove = -1000;
 constexpr float kParkedBelow = kPanelHeight + 1000;
 
 using Tops = QMap<int, float>;
-
-QStyleOptionSlider sliderOption(const QScrollBar* bar) {
-    QStyleOptionSlider option;
-    option.initFrom(bar);
-    option.subControls = QStyle::SC_None;
-    option.activeSubControls = QStyle::SC_None;
-    option.orientation = bar->orientation();
-    option.minimum = bar->minimum();
-    option.maximum = bar->maximum();
-    option.sliderPosition = bar->sliderPosition();
-    option.sliderValue = bar->value();
-    option.singleStep = bar->singleStep();
-    option.pageStep = bar->pageStep();
-    option.upsideDown = bar->invertedAppearance();
-    return option;
-}
-
-// Where the style draws a part of the bar (the thumb, an arrow, the track), in the bar's pixels.
-QRect partOf(const QScrollBar* bar, QStyle::SubControl part) {
-    const QStyleOptionSlider option = sliderOption(bar);
-    return bar->style()->subControlRect(QStyle::CC_ScrollBar, &option, part, bar);
-}
 
 // A real drag: press the thumb, move the pointer with the button held to height y of the bar in
 // `steps` moves, release it there.
