@@ -1,9 +1,9 @@
-#include "startup.h"
+#include "app/startup.h"
 
-#include "hover.h"
-#include "install.h"
-#include "loader.h"
-#include "scroll.h"
+#include "browse/hover.h"
+#include "browse/scroll.h"
+#include "launch/install.h"
+#include "load/loader.h"
 
 #include <QPushButton>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "form1.h"
+#include "window/form1.h"
 
 #include <memory>
 

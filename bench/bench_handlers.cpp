@@ -9,8 +9,8 @@
 //
 // FIRST_DRAG_STEP is the step that cancels a selection, which reads the default picture again.
 
-#include "scrollbarparts.h"
-#include "startup.h"
+#include "app/startup.h"
+#include "tests/scrollbarparts.h"
 
 #include <QApplication>
 #include <QDir>

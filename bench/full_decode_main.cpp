@@ -2,14 +2,19 @@
 // in full, one after the other, and scaled by the views that show it. bench/run.sh sets it
 // beside the menu to show what scaled, parallel decoding saves.
 
-#include "picture.h"
-#include "startup.h"
+#include "app/startup.h"
+#include "bench/fulldecode.h"
+#include "load/loader.h"
 
 #include <QApplication>
 
 int main(int argc, char* argv[]) {
-    forms::setFullDecodeForBenchmarks(true);
     QApplication app(argc, argv);
-    const std::unique_ptr<Form1> window = startTavelin();
+    Form1 form;
+    wireHandlers(form);
+    FullDecode pictures;
+    Form_Load(form, pictures);
+    form.centerOnScreen();
+    form.show();
     return QApplication::exec();
 }

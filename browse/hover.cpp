@@ -1,15 +1,9 @@
-#include "hover.h"
+#include "browse/hover.h"
 
-#include "form1.h"
+#include "window/form1.h"
+#include "window/strip.h"
 
 #include <stdexcept>
-
-namespace {
-
-constexpr int kSmallIcon = 600;
-constexpr int kLargeIcon = 700;
-
-} // namespace
 
 void Image1_MouseMove(Form1& form, int index, Qt::MouseButtons, Qt::KeyboardModifiers, float,
                       float) {
@@ -23,12 +17,12 @@ void Image1_MouseMove(Form1& form, int index, Qt::MouseButtons, Qt::KeyboardModi
         if (i == index)
             continue;
         forms::ImageView* icon = form.Image1->element(i);
-        icon->setTwipHeight(kSmallIcon);
-        icon->setTwipWidth(kSmallIcon);
+        icon->setTwipHeight(strip::kIconSize);
+        icon->setTwipWidth(strip::kIconSize);
     }
     // The icon grows through every size from small to large; it is not repainted in between.
-    if (selected->twipHeight() < kLargeIcon) {
-        for (int size = kSmallIcon; size <= kLargeIcon; ++size) {
+    if (selected->twipHeight() < strip::kSelectedIconSize) {
+        for (int size = int(strip::kIconSize); size <= int(strip::kSelectedIconSize); ++size) {
             selected->setTwipHeight(static_cast<float>(size));
             selected->setTwipWidth(static_cast<float>(size));
         }

@@ -1,4 +1,4 @@
-#include "checkreport.h"
+#include "check/checkreport.h"
 
 #include <QJsonArray>
 #include <QJsonObject>

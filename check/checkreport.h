@@ -1,6 +1,6 @@
 #pragma once
 
-#include "menucheck.h"
+#include "check/menucheck.h"
 
 #include <QJsonDocument>
 #include <QString>

@@ -1,5 +1,5 @@
-#include "checkreport.h"
-#include "menucheck.h"
+#include "check/checkreport.h"
+#include "check/menucheck.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>

@@ -1,9 +1,8 @@
-#include "menucheck.h"
+#include "check/menucheck.h"
 
-#include "menustate.h"
-#include "picture.h"
-#include "process.h"
-#include "regularfile.h"
+#include "services/picture.h"
+#include "services/process.h"
+#include "services/regularfile.h"
 
 #include <QDir>
 #include <QFile>
@@ -66,7 +65,7 @@ QString whyNotStartable(const QString& program) {
         return u"is not executable (chmod +x)"_s;
     // The kernel runs a binary or a file that starts with "#!"; a text file without that line
     // is refused. A file we cannot read is left to the start itself.
-    const std::unique_ptr<QFile> file = forms::openRegularFile(program);
+    const std::unique_ptr<QFile> file = services::openRegularFile(program);
     if (!file)
         return {};
     const QByteArray head = file->read(512);
@@ -240,7 +239,7 @@ void MenuWalk::readDefaultPicture() {
         return;
     }
     checkBackslash(field, field.value);
-    const forms::PictureLoad preview = forms::loadPicture(resolve(field.value));
+    const services::PictureLoad preview = services::loadPicture(resolve(field.value));
     if (!preview.ok()) {
         warn(field, u"default picture %1 cannot be loaded: %2; the menu skips it and shows no "
                     u"preview"_s.arg(quote(field.value), preview.error));
@@ -249,11 +248,11 @@ void MenuWalk::readDefaultPicture() {
 
 void MenuWalk::readEntries() {
     for (int slot = 0; !atEnd(); ++slot) {
-        if (!MenuState::isSlot(slot)) {
+        if (slot >= menu::kMaxEntries) {
             const MenuField* next = peek();
             fail(*next, u"%1 is one too many: the menu holds %2 entries at the most"_s
                             .arg(entryLabel(slot + 1, next->tooLong ? QString() : next->value))
-                            .arg(MenuState::kSlots));
+                            .arg(menu::kMaxEntries));
             return;
         }
         Entry entry;
@@ -311,7 +310,7 @@ bool MenuWalk::checkLength(const Entry& entry, const MenuField& field, const QSt
 bool MenuWalk::checkPicture(const Entry& entry) {
     const MenuField& field = entry.picture;
     checkBackslash(field, field.value);
-    const forms::PictureLoad load = forms::loadPicture(resolve(field.value));
+    const services::PictureLoad load = services::loadPicture(resolve(field.value));
     if (load.ok())
         return true;
     QStringList parts{u"picture %1 of %2 cannot be loaded: %3"_s.arg(quote(field.value),
@@ -331,14 +330,14 @@ bool MenuWalk::checkPicture(const Entry& entry) {
 void MenuWalk::checkCommand(const Entry& entry) {
     const MenuField& field = entry.command;
     const QString label = labelOf(entry);
-    const forms::Command command = forms::splitCommandLine(field.value);
+    const services::Command command = services::splitCommandLine(field.value);
     if (command.program.isEmpty()) {
         warn(field, u"%1 has an empty command line: INSTALL will report Error 900"_s.arg(label));
         return;
     }
     checkBackslash(field, command.program);
     // The menu starts installers in its own folder, so that is where the lookup runs.
-    const QString found = forms::findProgram(command.program, m_folder.absolutePath());
+    const QString found = services::findProgram(command.program, m_folder.absolutePath());
     QString problem;
     if (!found.isEmpty())
         problem = whyNotStartable(found);
@@ -376,7 +375,7 @@ QString MenuWalk::resolve(const QString& path) const {
 }
 
 bool MenuWalk::isPicture(const QString& path) const {
-    return !path.isEmpty() && forms::loadPicture(resolve(path)).ok();
+    return !path.isEmpty() && services::loadPicture(resolve(path)).ok();
 }
 
 void MenuWalk::markShift(const MenuField& field) {

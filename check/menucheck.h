@@ -1,6 +1,6 @@
 #pragma once
 
-#include "menufilereader.h"
+#include "menu/menufilereader.h"
 
 #include <QList>
 #include <QString>

@@ -1,5 +1,6 @@
-#include "imageview.h"
+#include "forms/imageview.h"
 
+#include <QImageReader>
 #include <QMouseEvent>
 #include <QPainter>
 
@@ -12,7 +13,7 @@ ImageView::ImageView(QWidget* parent, int index)
     setMouseTracking(true);
 }
 
-void ImageView::setPicture(const Picture& picture) {
+void ImageView::setPicture(const services::Picture& picture) {
     m_picture = picture;
     update();
 }
@@ -70,6 +71,14 @@ ImageView* ImageArray::makeElement(int index) {
     connect(view, &ImageView::mouseMoved, this, &ImageArray::mouseMoved);
     m_elements[static_cast<size_t>(index)] = view;
     return view;
+}
+
+services::Picture placeholderPicture() {
+    static const services::Picture placeholder = [] {
+        QImageReader reader(QStringLiteral(":/forms/placeholder.jpg"));
+        return services::Picture(reader.read());
+    }();
+    return placeholder;
 }
 
 } // namespace forms

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "picture.h"
-#include "twips.h"
+#include "forms/twips.h"
+#include "services/picture.h"
 
 #include <QObject>
 #include <QWidget>
@@ -18,8 +18,8 @@ public:
     explicit ImageView(QWidget* parent = nullptr, int index = 0);
 
     int index() const { return m_index; }
-    const Picture& picture() const { return m_picture; }
-    void setPicture(const Picture& picture);
+    const services::Picture& picture() const { return m_picture; }
+    void setPicture(const services::Picture& picture);
 
 signals:
     // Pointer position in twips inside the view.
@@ -32,7 +32,7 @@ protected:
 
 private:
     int m_index;
-    Picture m_picture;
+    services::Picture m_picture;
 };
 
 // An indexed array of image views that share a container. Element 0 is made with the array;
@@ -61,5 +61,8 @@ private:
     QWidget* m_container;
     std::vector<ImageView*> m_elements; // owned by m_container
 };
+
+// The built-in picture that the first icon shows before any menu is read.
+services::Picture placeholderPicture();
 
 } // namespace forms

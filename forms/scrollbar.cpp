@@ -1,4 +1,4 @@
-#include "scrollbar.h"
+#include "forms/scrollbar.h"
 
 #include <QScopedValueRollback>
 #include <QSignalBlocker>

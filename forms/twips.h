@@ -25,9 +25,13 @@ struct TwipRect {
     float width = 0;
     float height = 0;
 
+    // The edges are rounded to pixels, not the sizes: controls that meet in twips meet on the
+    // screen, and a control's size in pixels can differ by one with its place.
     QRect toPixels() const {
-        return {twipsToPixels(left), twipsToPixels(top), twipsToPixels(width),
-                twipsToPixels(height)};
+        const int pixelLeft = twipsToPixels(left);
+        const int pixelTop = twipsToPixels(top);
+        return {pixelLeft, pixelTop, twipsToPixels(left + width) - pixelLeft,
+                twipsToPixels(top + height) - pixelTop};
     }
 };
 

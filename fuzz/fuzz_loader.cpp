@@ -4,11 +4,11 @@
 // the outcome that every menu file must have: at most one error report, and only "Error 500";
 // no entries counted after a report; INSTALL hidden; every counted entry shown as its icon.
 
-#include "form1.h"
-#include "loader.h"
-#include "menufilereader.h"
-#include "messagebox.h"
-#include "picturebytes.h"
+#include "forms/messagebox.h"
+#include "load/loader.h"
+#include "menu/menufilereader.h"
+#include "tests/picturebytes.h"
+#include "window/form1.h"
 
 #include <QApplication>
 #include <QDir>

@@ -3,8 +3,8 @@
 // (block and line boundaries change nothing), every field consumes at least one byte, no value
 // holds a quote or a line break, and no value is longer than the reader keeps.
 
-#include "menufilereader.h"
-#include "trickledevice.h"
+#include "menu/menufilereader.h"
+#include "tests/trickledevice.h"
 
 #include <QBuffer>
 #include <QList>

@@ -1,6 +1,6 @@
-#include "menufilereader.h"
+#include "menu/menufilereader.h"
 
-#include "regularfile.h"
+#include "services/regularfile.h"
 
 #include <QFile>
 #include <QIODevice>
@@ -37,7 +37,7 @@ MenuFileReader::MenuFileReader() = default;
 MenuFileReader::~MenuFileReader() = default;
 
 bool MenuFileReader::open(const QString& path, QString* error) {
-    std::unique_ptr<QFile> file = forms::openRegularFile(path, error);
+    std::unique_ptr<QFile> file = services::openRegularFile(path, error);
     // A failed open leaves nothing to read rather than the rest of an earlier file.
     start(file.get());
     m_owned = std::move(file);

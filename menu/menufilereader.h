@@ -14,6 +14,9 @@ namespace menu {
 // gigabytes for one field.
 constexpr qsizetype kMaxFieldBytes = 8 * 1024;
 
+// The most entries that a menu holds; the menu stops reading at the one after the last.
+constexpr int kMaxEntries = 256;
+
 // One field as the reader found it. Besides the value it says where the field began and how
 // it was written, so that a checker can tell an author what the menu made of each line.
 struct MenuField {

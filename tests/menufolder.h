@@ -3,7 +3,8 @@
 // A throwaway menu folder for tests: pictures in known colours, an arun.txt, and the process's
 // current directory moved into it for as long as the fixture lives.
 
-#include "messagebox.h"
+#include "forms/messagebox.h"
+#include "tests/menutext.h"
 
 #include <QColor>
 #include <QDir>
@@ -44,13 +45,13 @@ public:
     // A menu of n entries that all use one picture, one field a line; the default preview first.
     static QByteArray entries(int n, const QByteArray& defaultPicture = "default.png",
                               const QByteArray& picture = "icon.png") {
-        QByteArray text = defaultPicture + "\r\n";
+        QList<MenuEntryText> entries;
         for (int i = 0; i < n; ++i) {
             const QByteArray number = QByteArray::number(i);
-            text += "Program " + number + "\r\n" + picture + "\r\n./setup" + number +
-                    ".sh\r\n\"Installs program " + number + ", quickly\"\r\n";
+            entries.append({"Program " + number, picture, "./setup" + number + ".sh",
+                            "\"Installs program " + number + ", quickly\""});
         }
-        return text;
+        return menuText(defaultPicture, entries);
     }
 
 private:

@@ -1,8 +1,8 @@
-#include "checkreport.h"
-#include "form1.h"
-#include "loader.h"
-#include "menucheck.h"
-#include "menufolder.h"
+#include "check/checkreport.h"
+#include "check/menucheck.h"
+#include "load/loader.h"
+#include "tests/menufolder.h"
+#include "window/form1.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
@@ -35,14 +35,15 @@ void furnish(const MenuFolder& folder) {
 QByteArray entry(const QByteArray& name, const QByteArray& picture = "icon.png",
                  const QByteArray& command = "./setup.sh",
                  const QByteArray& description = "Does things.") {
-    return name + "\r\n" + picture + "\r\n" + command + "\r\n" + description + "\r\n";
+    return entryText({name, picture, command, description});
 }
 
 QByteArray entries(int count) {
-    QByteArray text = "default.png\r\n";
+    QList<MenuEntryText> entries;
     for (int i = 0; i < count; ++i)
-        text += entry("Program " + QByteArray::number(i));
-    return text;
+        entries.append(
+            {"Program " + QByteArray::number(i), "icon.png", "./setup.sh", "Does things."});
+    return menuText("default.png", entries);
 }
 
 // "line:column: severity: message", or "severity: message" for the file as a whole.

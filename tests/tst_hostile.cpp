@@ -4,13 +4,14 @@
 //
 // A hang fails the test through QTest's watchdog (QTEST_FUNCTION_TIMEOUT, set in CMake).
 
-#include "form1.h"
-#include "loader.h"
-#include "menufilereader.h"
-#include "menufolder.h"
-#include "picture.h"
-#include "picturebytes.h"
-#include "startup.h"
+#include "app/startup.h"
+#include "load/loader.h"
+#include "menu/menufilereader.h"
+#include "services/picture.h"
+#include "tests/menufolder.h"
+#include "tests/picturebytes.h"
+#include "tests/standarderror.h"
+#include "window/form1.h"
 
 #include <QFileInfo>
 #include <QRandomGenerator>
@@ -95,39 +96,6 @@ public:
 private:
     int m_fd;
     int m_watch = -1;
-};
-
-// Sends this process's standard error into a file for as long as it lives.
-class StderrCapture {
-public:
-    StderrCapture() {
-        std::fflush(stderr);
-        m_saved = ::dup(STDERR_FILENO);
-        QVERIFY(m_file.open());
-        ::dup2(m_file.handle(), STDERR_FILENO);
-    }
-    ~StderrCapture() { restore(); }
-    StderrCapture(const StderrCapture&) = delete;
-    StderrCapture& operator=(const StderrCapture&) = delete;
-
-    QString text() {
-        restore();
-        m_file.seek(0);
-        return QString::fromLocal8Bit(m_file.readAll());
-    }
-
-private:
-    void restore() {
-        if (m_saved < 0)
-            return;
-        std::fflush(stderr);
-        ::dup2(m_saved, STDERR_FILENO);
-        ::close(m_saved);
-        m_saved = -1;
-    }
-
-    QTemporaryFile m_file;
-    int m_saved = -1;
 };
 
 // Processes other than this one whose working directory is folder: every installer the menu
@@ -414,12 +382,12 @@ void tst_Hostile::pictures() {
     MenuFolder folder;
     folder.file(u"picture"_s, bytes);
     const qint64 peakBefore = peakMemory();
-    const forms::PictureLoad load = forms::loadPicture(folder.path(u"picture"_s));
+    const services::PictureLoad load = services::loadPicture(folder.path(u"picture"_s));
     const qint64 grown = peakMemory() - peakBefore;
     QVERIFY2(grown < 64 * kMiB, qPrintable(u"memory peak grew by %1 bytes"_s.arg(grown)));
     QCOMPARE(load.ok(), size.isValid());
     // Pictures are shown stretched, so none is kept larger than the preview.
-    const QSize shown = size.boundedTo(forms::pictureSizesForScreens().largest);
+    const QSize shown = size.boundedTo(services::pictureSizesForScreens().largest);
     QCOMPARE(load.picture.image().size(), size.isValid() ? shown : QSize(0, 0));
     if (colour.isValid()) {
         const QColor shown = centreColor(load.picture.image());
@@ -465,7 +433,7 @@ void tst_Hostile::picturesThatAreNoFiles() {
     QCOMPARE(name.size() == 5000, kind == u"long");
     const OpenWatch watch(path);
 
-    const forms::PictureLoad load = forms::loadPicture(name);
+    const services::PictureLoad load = services::loadPicture(name);
     QVERIFY(!load.ok());
     QVERIFY(load.picture.isNull());
 
@@ -570,7 +538,7 @@ void tst_Hostile::errorInHandlerIsWrittenAndTheMenuGoesOn() {
     const std::unique_ptr<Form1> form = startTavelin();
     QVERIFY(QTest::qWaitForWindowExposed(form.get()));
 
-    StderrCapture capture;
+    StandardErrorCapture capture;
     emit form->Image1->mouseMoved(300, Qt::NoButton, Qt::NoModifier, 10, 10);
     emit form->Image1->mouseMoved(-1, Qt::NoButton, Qt::NoModifier, 10, 10);
     const QString written = capture.text();

@@ -1,6 +1,7 @@
-#include "menufolder.h"
-#include "pointer.h"
-#include "startup.h"
+#include "app/startup.h"
+#include "tests/menufolder.h"
+#include "tests/pointer.h"
+#include "tests/standarderror.h"
 
 #include <QResizeEvent>
 #include <QTemporaryFile>
@@ -29,17 +30,22 @@ protected:
     }
 };
 
-// The pixel sizes that a growth from `start` shows: every size from 600 to 700 twips, the height
-// set before the width; only the settings that change the size in pixels show.
-QList<QSize> growthFrom(QSize start) {
+// The pixel sizes that a growth of `icon` shows: every size from 600 to 700 twips, the height
+// set before the width, with its edges rounded to pixels where it lies; only the settings that
+// change the size in pixels show.
+QList<QSize> growthOf(const forms::ImageView* icon) {
     QList<QSize> steps;
-    QSize size = start;
+    forms::TwipRect rect = icon->twipGeometry();
+    QSize size = rect.toPixels().size();
+    const auto step = [&] {
+        if (rect.toPixels().size() != size)
+            steps << (size = rect.toPixels().size());
+    };
     for (int twips = 600; twips <= 700; ++twips) {
-        const int pixels = forms::twipsToPixels(float(twips));
-        if (size.height() != pixels)
-            steps << (size = QSize(size.width(), pixels));
-        if (size.width() != pixels)
-            steps << (size = QSize(pixels, pixels));
+        rect.height = float(twips);
+        step();
+        rect.width = float(twips);
+        step();
     }
     return steps;
 }
@@ -57,37 +63,6 @@ void moveOver(forms::ImageView* icon, QPoint spot, Qt::MouseButton button = Qt::
     QTest::mouseRelease(icon, button, {}, spot);
 }
 
-// Sends what the process writes to standard error into a file, for as long as it lives.
-class StandardErrorCapture {
-public:
-    StandardErrorCapture() {
-        if (m_file.open()) {
-            std::fflush(stderr);
-            m_saved = dup(STDERR_FILENO);
-            dup2(m_file.handle(), STDERR_FILENO);
-        }
-    }
-    ~StandardErrorCapture() {
-        if (m_saved < 0)
-            return;
-        std::fflush(stderr);
-        dup2(m_saved, STDERR_FILENO);
-        close(m_saved);
-    }
-    StandardErrorCapture(const StandardErrorCapture&) = delete;
-    StandardErrorCapture& operator=(const StandardErrorCapture&) = delete;
-
-    QByteArray text() {
-        std::fflush(stderr);
-        m_file.seek(0);
-        return m_file.readAll();
-    }
-
-private:
-    QTemporaryFile m_file;
-    int m_saved = -1;
-};
-
 QSizeF twipSize(const forms::ImageView* icon) {
     return {icon->twipWidth(), icon->twipHeight()};
 }
@@ -100,14 +75,14 @@ QColor iconColour(int index) {
 // colour of its own, so that pictures tell which icon they came from; then `tail`.
 void writeMenu(const MenuFolder& folder, int entries, const QByteArray& tail = {}) {
     folder.picture("default.png", kDefaultColour);
-    QByteArray text = "default.png\r\n";
+    QList<MenuEntryText> text;
     for (int i = 0; i < entries; ++i) {
         const QByteArray number = QByteArray::number(i);
         folder.picture("icon" + number + ".png", iconColour(i));
-        text += "Program " + number + "\r\nicon" + number + ".png\r\n./setup.sh\r\n" +
-                "\"Installs program " + number + ", quickly\"\r\n";
+        text.append({"Program " + number, "icon" + number + ".png", "./setup.sh",
+                     "\"Installs program " + number + ", quickly\""});
     }
-    folder.menu(text + tail);
+    folder.menu(menuText("default.png", text) + tail);
 }
 
 QColor shownColour(const forms::ImageView* view) {
@@ -125,6 +100,8 @@ private slots:
     void firstHover();
     void repeatedHoverDoesNotGrow();
     void switchingIcons();
+    void enlargedIconMeetsTheNext_data();
+    void enlargedIconMeetsTheNext();
     void menuWithoutEntries();
     void afterFailedRead();
     void errorInHandlerIsWrittenToStandardError();
@@ -157,11 +134,13 @@ void TestHover::firstHover() {
 
     forms::ImageView* icon = form->Image1->element(index);
     const SizeLog log(icon);
+    const QList<QSize> growth = growthOf(icon);
     moveOver(icon, {10, 10}, button);
 
-    QCOMPARE(log.sizes, growthFrom({40, 40}));
+    QCOMPARE(log.sizes, growth);
     QCOMPARE(twipSize(icon), QSizeF(700, 700));
-    QCOMPARE(icon->size(), QSize(47, 47));
+    QCOMPARE(icon->geometry(),
+             forms::TwipRect({120, float(700 * index + 100), 700, 700}).toPixels());
     for (int i = 0; i < entries; ++i) {
         const forms::ImageView* other = form->Image1->element(i);
         // Icons grow to the right and downwards: nobody's place changes.
@@ -230,11 +209,12 @@ void TestHover::switchingIcons() {
 
     const SizeLog firstLog(first);
     const SizeLog secondLog(second);
+    const QList<QSize> growth = growthOf(second);
     moveOver(second, {10, 10});
 
     // The icon left behind drops back at once, with no shrinking through the sizes between.
     QCOMPARE(firstLog.sizes, (QList<QSize>{{47, 40}, {40, 40}}));
-    QCOMPARE(secondLog.sizes, growthFrom({40, 40}));
+    QCOMPARE(secondLog.sizes, growth);
     QCOMPARE(twipSize(first), QSizeF(600, 600));
     QCOMPARE(twipSize(second), QSizeF(700, 700));
     QCOMPARE(form->Image2->picture().cacheKey(), second->picture().cacheKey());
@@ -250,6 +230,32 @@ void TestHover::switchingIcons() {
     QVERIFY(form->Command1->isVisible());
 }
 
+void TestHover::enlargedIconMeetsTheNext_data() {
+    QTest::addColumn<int>("index");
+    // Icons lie 700 twips apart, 46 2/3 pixels: three places round three ways. Icon 9 is the
+    // last that the panel shows whole.
+    for (const int index : {0, 1, 2, 3, 9})
+        QTest::addRow("icon %d", index) << index;
+}
+
+void TestHover::enlargedIconMeetsTheNext() {
+    QFETCH(int, index);
+    MenuFolder folder;
+    writeMenu(folder, 12);
+    ReportRecorder recorder;
+    const std::unique_ptr<Form1> form = startTavelin();
+    QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+    forms::ImageView* icon = form->Image1->element(index);
+    const forms::ImageView* next = form->Image1->element(index + 1);
+    moveOver(icon, {10, 10});
+
+    QCOMPARE(icon->twipTop() + icon->twipHeight(), next->twipTop());
+    // On the screen too: the enlarged icon ends on the row above the next one, covering none of
+    // it and leaving no gap.
+    QCOMPARE(icon->geometry().bottom() + 1, next->geometry().top());
+    QCOMPARE(next->size(), QSize(40, 40));
+}
+
 void TestHover::menuWithoutEntries() {
     MenuFolder folder;
     writeMenu(folder, 0);
@@ -261,11 +267,12 @@ void TestHover::menuWithoutEntries() {
     QCOMPARE(icon->size(), QSize(33, 33));
 
     const SizeLog log(icon);
+    const QList<QSize> growth = growthOf(icon);
     moveOver(icon, {10, 10});
 
     // The layout's 500-twip icon jumps to 600 on the first setting and grows on to 700.
     QCOMPARE(log.sizes.value(0), QSize(33, 40));
-    QCOMPARE(log.sizes, growthFrom({33, 33}));
+    QCOMPARE(log.sizes, growth);
     QCOMPARE(twipSize(icon), QSizeF(700, 700));
     QCOMPARE(form->Image2->picture().cacheKey(), forms::placeholderPicture().cacheKey());
     QVERIFY(form->Label1->isBold());
@@ -312,8 +319,9 @@ void TestHover::errorInHandlerIsWrittenToStandardError() {
     // No icon 300 exists, so no pointer can produce this move; the handler refuses it.
     StandardErrorCapture standardError;
     emit form->Image1->mouseMoved(300, Qt::NoButton, Qt::NoModifier, 10, 10);
-    QVERIFY2(standardError.text().startsWith("tavelin: Image1_MouseMove: "),
-             standardError.text().constData());
+    const QString written = standardError.text();
+    QVERIFY2(written.startsWith(QStringLiteral("tavelin: Image1_MouseMove: ")),
+             qPrintable(written));
 
     // The menu goes on, with nothing changed by the refused move.
     QCOMPARE(int(form->state.selprog), 1);

@@ -1,7 +1,7 @@
-#include "installerprobe.h"
-#include "menufolder.h"
-#include "pointer.h"
-#include "startup.h"
+#include "app/startup.h"
+#include "tests/installerprobe.h"
+#include "tests/menufolder.h"
+#include "tests/pointer.h"
 
 #include <QFileInfo>
 #include <QScopeGuard>
@@ -16,14 +16,14 @@ const QColor kIconColour(200, 40, 40);
 // "{menu}" in a command stands for the menu's folder.
 void writeMenu(const MenuFolder& folder, const QStringList& commands) {
     folder.picture("icon.png", kIconColour);
-    QByteArray text = "\r\n";
+    QList<MenuEntryText> entries;
     for (qsizetype i = 0; i < commands.size(); ++i) {
         QString command = commands[i];
         command.replace(QLatin1String("{menu}"), QDir::currentPath());
-        text += "Program " + QByteArray::number(i) + "\r\nicon.png\r\n" + command.toUtf8() +
-                "\r\nAbout " + QByteArray::number(i) + "\r\n";
+        entries.append({"Program " + QByteArray::number(i), "icon.png", command.toUtf8(),
+                        "About " + QByteArray::number(i)});
     }
-    folder.menu(text);
+    folder.menu(menuText({}, entries));
 }
 
 // Selects an entry the way a user does: the pointer moves onto its icon.

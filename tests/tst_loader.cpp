@@ -1,6 +1,6 @@
-#include "form1.h"
-#include "loader.h"
-#include "menufolder.h"
+#include "load/loader.h"
+#include "tests/menufolder.h"
+#include "window/form1.h"
 
 #include <QTest>
 

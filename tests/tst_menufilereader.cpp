@@ -1,5 +1,5 @@
-#include "menufilereader.h"
-#include "trickledevice.h"
+#include "menu/menufilereader.h"
+#include "tests/trickledevice.h"
 
 #include <QBuffer>
 #include <QDir>

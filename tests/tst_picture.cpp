@@ -1,9 +1,10 @@
-#include "form1.h"
-#include "imageview.h"
-#include "loader.h"
-#include "menufolder.h"
-#include "picture.h"
-#include "picturecache.h"
+#include "bench/fulldecode.h"
+#include "forms/imageview.h"
+#include "load/loader.h"
+#include "services/picture.h"
+#include "services/picturecache.h"
+#include "tests/menufolder.h"
+#include "window/form1.h"
 
 #include <QBuffer>
 #include <QPainter>
@@ -18,7 +19,7 @@
 
 namespace {
 
-const forms::PictureSizes kPreview{{513, 393}, {}};
+const services::PictureSizes kPreview{{513, 393}, {}};
 const QColor kRed(220, 20, 20);
 const QColor kGreen(20, 200, 40);
 const QColor kBlue(30, 40, 220);
@@ -271,10 +272,13 @@ QStringList outcome(const Form1& form, const QStringList& reports) {
     return lines;
 }
 
-QStringList loadOutcome() {
+QStringList loadOutcome(services::PictureSource* pictures = nullptr) {
     ReportRecorder recorder;
     Form1 form;
-    Form_Load(form);
+    if (pictures)
+        Form_Load(form, *pictures);
+    else
+        Form_Load(form);
     return outcome(form, recorder.reports);
 }
 
@@ -284,7 +288,6 @@ class TestPicture : public QObject {
     Q_OBJECT
 
 private slots:
-    void cleanup();
     void decodesToTheLargestShownSize_data();
     void decodesToTheLargestShownSize();
     void turnsPhotosUpright_data();
@@ -303,10 +306,6 @@ private slots:
     void loaderSeesNoDifference();
     void loaderDecodesForItsViews();
 };
-
-void TestPicture::cleanup() {
-    forms::setFullDecodeForBenchmarks(false);
-}
 
 void TestPicture::decodesToTheLargestShownSize_data() {
     QTest::addColumn<QByteArray>("format");
@@ -350,7 +349,7 @@ void TestPicture::decodesToTheLargestShownSize() {
 
     MenuFolder folder;
     folder.file("picture", encoded(quadrants(stored, alpha), format.constData()));
-    const forms::PictureLoad load = forms::loadPicture(folder.path("picture"), {largest, {}});
+    const services::PictureLoad load = services::loadPicture(folder.path("picture"), {largest, {}});
 
     QVERIFY2(load.ok(), qPrintable(load.error));
     const QImage& image = load.picture.image();
@@ -400,7 +399,7 @@ void TestPicture::turnsPhotosUpright() {
 
     MenuFolder folder;
     folder.file("photo.jpg", withExifOrientation(encoded(quadrants(stored), "JPEG"), orientation));
-    const forms::PictureLoad load = forms::loadPicture(folder.path("photo.jpg"), kPreview);
+    const services::PictureLoad load = services::loadPicture(folder.path("photo.jpg"), kPreview);
 
     QVERIFY2(load.ok(), qPrintable(load.error));
     QCOMPARE(load.picture.image().size(), expected);
@@ -434,7 +433,7 @@ void TestPicture::refusesDeclaredGiants() {
 
     MenuFolder folder;
     folder.file("giant", bytes);
-    const forms::PictureLoad load = forms::loadPicture(folder.path("giant"), kPreview);
+    const services::PictureLoad load = services::loadPicture(folder.path("giant"), kPreview);
     // The reason is the header check's own: nothing was decoded, nothing allocated.
     QCOMPARE(load.error, reason);
     QVERIFY(load.picture.isNull());
@@ -456,7 +455,7 @@ void TestPicture::loadsHundredMegapixelPhotos() {
 
     MenuFolder folder;
     folder.file("photo", bytes);
-    const forms::PictureLoad load = forms::loadPicture(folder.path("photo"), kPreview);
+    const services::PictureLoad load = services::loadPicture(folder.path("photo"), kPreview);
     QVERIFY2(load.ok(), qPrintable(load.error));
     QCOMPARE(load.picture.image().size(), QSize(513, 393));
     QVERIFY(near(centreColor(load.picture.image()), colour));
@@ -479,7 +478,7 @@ void TestPicture::decodingTakesLittleMemory() {
     if (!resetPeakMemory() || peakMemory() < 0)
         QSKIP("this system does not tell a process's peak memory");
     const qint64 before = peakMemory();
-    const forms::PictureLoad load = forms::loadPicture(folder.path("photo"), kPreview);
+    const services::PictureLoad load = services::loadPicture(folder.path("photo"), kPreview);
     const qint64 grown = peakMemory() - before;
     QVERIFY2(load.ok(), qPrintable(load.error));
     QVERIFY2(grown < 16 << 20, qPrintable(QStringLiteral("the peak grew by %1 bytes").arg(grown)));
@@ -490,11 +489,11 @@ void TestPicture::failuresGiveNoPicture() {
     folder.file("text.png", "not a picture\n");
     QVERIFY(QDir().mkdir("folder"));
 
-    const forms::PictureLoad empty = forms::loadPicture(QString(), kPreview);
+    const services::PictureLoad empty = services::loadPicture(QString(), kPreview);
     QVERIFY(empty.ok());
     QVERIFY(empty.picture.isNull());
     for (const char* name : {"missing.png", "folder", "text.png"}) {
-        const forms::PictureLoad load = forms::loadPicture(folder.path(name), kPreview);
+        const services::PictureLoad load = services::loadPicture(folder.path(name), kPreview);
         QVERIFY2(!load.ok(), name);
         QVERIFY(load.picture.isNull());
     }
@@ -503,10 +502,10 @@ void TestPicture::failuresGiveNoPicture() {
 void TestPicture::sizesAheadAreMadeAtLoad() {
     MenuFolder folder;
     folder.file("photo.jpg", encoded(quadrants({1600, 1200}), "JPEG"));
-    const forms::PictureSizes sizes{{513, 393}, {{40, 40}, {47, 47}, {40, 40}, {513, 393}}};
-    const forms::PictureLoad load = forms::loadPicture(folder.path("photo.jpg"), sizes);
+    const services::PictureSizes sizes{{513, 393}, {{40, 40}, {47, 47}, {40, 40}, {513, 393}}};
+    const services::PictureLoad load = services::loadPicture(folder.path("photo.jpg"), sizes);
     QVERIFY(load.ok());
-    const forms::Picture& picture = load.picture;
+    const services::Picture& picture = load.picture;
     // Each once; the picture's own size needs no copy.
     QCOMPARE(picture.keptSizes(), (QList<QSize>{{40, 40}, {47, 47}}));
 
@@ -519,7 +518,7 @@ void TestPicture::sizesAheadAreMadeAtLoad() {
     QCOMPARE(picture.scaled({513, 393}).cacheKey(), picture.cacheKey());
 
     // Copies share what was made, so the preview and its icon scale nothing twice.
-    const forms::Picture copy = picture;
+    const services::Picture copy = picture;
     QCOMPARE(copy.scaled({40, 40}).cacheKey(), picture.scaled({40, 40}).cacheKey());
 
     // Only the last few sizes stay.
@@ -532,7 +531,7 @@ void TestPicture::sizesAheadAreMadeAtLoad() {
 void TestPicture::repaintsNeverRescale() {
     MenuFolder folder;
     folder.file("photo.jpg", encoded(quadrants({1600, 1200}), "JPEG"));
-    const forms::PictureLoad load = forms::loadPicture(folder.path("photo.jpg"), kPreview);
+    const services::PictureLoad load = services::loadPicture(folder.path("photo.jpg"), kPreview);
     QVERIFY(load.ok());
 
     forms::ImageView view;
@@ -570,10 +569,10 @@ void TestPicture::cacheGivesWhatLoadingGives() {
     for (int i = 0; i < 12; ++i)
         folder.picture(QStringLiteral("p%1.png").arg(i), QColor(20 * i, 100, 200), {800, 600});
     folder.file("cut.jpg", encoded(quadrants({800, 600}), "JPEG").left(300));
-    const forms::PictureSizes sizes{{513, 393}, {{40, 40}}};
+    const services::PictureSizes sizes{{513, 393}, {{40, 40}}};
 
     {
-        forms::PictureCache cache(sizes);
+        services::PictureCache cache(sizes);
         for (int i = 0; i < 12; ++i)
             cache.plan(folder.path(QStringLiteral("p%1.png").arg(i)));
         cache.plan(folder.path("cut.jpg"));
@@ -584,8 +583,8 @@ void TestPicture::cacheGivesWhatLoadingGives() {
                                 "missing.png", "unplanned.png", "p5.png",  ""};
         for (const QString& name : asked) {
             const QString path = name.isEmpty() ? QString() : folder.path(name);
-            const forms::PictureLoad cached = cache.take(path);
-            const forms::PictureLoad loaded = forms::loadPicture(path, sizes);
+            const services::PictureLoad cached = cache.take(path);
+            const services::PictureLoad loaded = services::loadPicture(path, sizes);
             QCOMPARE(cached.ok(), loaded.ok());
             QCOMPARE(cached.picture.isNull(), loaded.picture.isNull());
             QCOMPARE(cached.picture.image(), loaded.picture.image());
@@ -651,9 +650,8 @@ void TestPicture::loaderSeesNoDifference() {
 
     const QStringList parallel = loadOutcome();
     // One picture after the other, decoded in full and scaled at the views, as before.
-    forms::setFullDecodeForBenchmarks(true);
-    QStringList sequential = loadOutcome();
-    forms::setFullDecodeForBenchmarks(false);
+    FullDecode inFull;
+    QStringList sequential = loadOutcome(&inFull);
     // In full, the default picture keeps its own size; the preview stretches it all the same.
     sequential.replaceInStrings(QStringLiteral("1024x768"), QStringLiteral("513x393"));
     QCOMPARE(parallel, sequential);
@@ -674,14 +672,16 @@ void TestPicture::loaderDecodesForItsViews() {
     const qreal ratio = form.devicePixelRatioF();
     const QSize preview = (QSizeF(form.Image2->size()) * ratio).toSize();
     QCOMPARE(form.Image2->picture().image().size(), preview);
-    const forms::Picture& icon = form.Image1->element(1)->picture();
+    const services::Picture& icon = form.Image1->element(1)->picture();
     QCOMPARE(icon.image().size(), preview);
+    // The enlarged icon is 46 or 47 pixels tall, by where it lies: its edges are rounded.
     QCOMPARE(icon.keptSizes(),
-             (QList<QSize>{(QSizeF(40, 40) * ratio).toSize(), (QSizeF(47, 47) * ratio).toSize()}));
+             (QList<QSize>{(QSizeF(40, 40) * ratio).toSize(), (QSizeF(47, 47) * ratio).toSize(),
+                           (QSizeF(47, 46) * ratio).toSize()}));
     // Every icon shows the one decode of the path they share.
     QCOMPARE(form.Image1->element(2)->picture().cacheKey(), icon.cacheKey());
     // What a drag reloads (the default picture) is decoded for the preview too.
-    QCOMPARE(forms::loadPicture("default.jpg").picture.image().size(), preview);
+    QCOMPARE(services::loadPicture("default.jpg").picture.image().size(), preview);
 }
 
 QTEST_MAIN(TestPicture)

@@ -1,6 +1,6 @@
-#include "installerprobe.h"
-#include "menufolder.h"
-#include "process.h"
+#include "services/process.h"
+#include "tests/installerprobe.h"
+#include "tests/menufolder.h"
 
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -90,7 +90,7 @@ void TestProcess::splitCommandLine() {
     QFETCH(QString, program);
     QFETCH(QStringList, arguments);
 
-    const forms::Command command = forms::splitCommandLine(commandLine);
+    const services::Command command = services::splitCommandLine(commandLine);
     QCOMPARE(command.program, program);
     QCOMPARE(command.arguments, arguments);
 }
@@ -143,7 +143,7 @@ void TestProcess::findProgram() {
         return text.replace(QLatin1String("{menu}"), menu)
             .replace(QLatin1String("{path}"), m_pathDir.path());
     };
-    QCOMPARE(forms::findProgram(expand(program), menu), expand(found));
+    QCOMPARE(services::findProgram(expand(program), menu), expand(found));
 }
 
 void TestProcess::startsDetachedWithArguments() {
@@ -152,8 +152,8 @@ void TestProcess::startsDetachedWithArguments() {
     probe.install(folder.path("probe.sh"));
     qputenv("TAVELIN_PROBE_TAG", "from the menu's environment");
 
-    const forms::ProcessStart start =
-        forms::startCommandLine(QStringLiteral("./probe.sh one \"two words\"  three"));
+    const services::ProcessStart start =
+        services::startCommandLine(QStringLiteral("./probe.sh one \"two words\"  three"));
     qunsetenv("TAVELIN_PROBE_TAG");
 
     QVERIFY2(start.started, qPrintable(start.error));
@@ -188,7 +188,7 @@ void TestProcess::startFailure() {
     QVERIFY(QDir().mkpath(folder.path("folder")));
     makeExecutable(folder.path("no-interpreter"), "echo started > started.txt\n");
 
-    const forms::ProcessStart start = forms::startCommandLine(commandLine);
+    const services::ProcessStart start = services::startCommandLine(commandLine);
     QVERIFY(!start.started);
     QCOMPARE(start.pid, -1);
     QVERIFY(!start.error.isEmpty());

@@ -1,8 +1,8 @@
-#include "menufolder.h"
-#include "pointer.h"
-#include "scroll.h"
-#include "scrollbarparts.h"
-#include "startup.h"
+#include "app/startup.h"
+#include "browse/scroll.h"
+#include "tests/menufolder.h"
+#include "tests/pointer.h"
+#include "tests/scrollbarparts.h"
 
 #include <QApplication>
 #include <QSignalSpy>

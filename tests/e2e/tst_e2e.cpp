@@ -3,7 +3,8 @@
 // judges only what a user could see or find: window titles and places, the colours on the
 // screen, and the files that started installers write.
 
-#include "xsession.h"
+#include "tests/e2e/xsession.h"
+#include "tests/menutext.h"
 
 #include <QColor>
 #include <QDir>
@@ -184,13 +185,13 @@ void tst_E2e::writeInstaller(const QString& name) {
 
 void tst_E2e::writeMenu(const QList<Entry>& entries) {
     writePicture(QStringLiteral("default.png"), kDefaultPicture);
-    QByteArray menu = "default.png\n";
+    QList<MenuEntryText> text;
     for (qsizetype i = 0; i < entries.size(); ++i) {
         const QByteArray number = QByteArray::number(i);
-        menu += "Program " + number + "\n" + entries[i].picture + "\n" + entries[i].command +
-                "\n\"What program " + number + " does, in a few words\"\n";
+        text.append({"Program " + number, entries[i].picture, entries[i].command,
+                     "\"What program " + number + " does, in a few words\""});
     }
-    writeFile(QStringLiteral("arun.txt"), menu);
+    writeFile(QStringLiteral("arun.txt"), menuText("default.png", text));
 }
 
 void tst_E2e::writeColorMenu(int n) {

@@ -1,4 +1,4 @@
-#include "xsession.h"
+#include "tests/e2e/xsession.h"
 
 #include <QDeadlineTimer>
 #include <QStandardPaths>

@@ -1,39 +1,29 @@
-#include "loader.h"
+#include "load/loader.h"
 
-#include "form1.h"
-#include "menufilereader.h"
-#include "messagebox.h"
-#include "picturecache.h"
-#include "regularfile.h"
+#include "forms/messagebox.h"
+#include "menu/menufilereader.h"
+#include "services/picturecache.h"
+#include "services/regularfile.h"
+#include "window/form1.h"
+#include "window/strip.h"
 
 #include <QBuffer>
 #include <QFile>
 
-namespace {
+// The window holds a slot for every entry that a menu can hold.
+static_assert(MenuState::kSlots == menu::kMaxEntries);
 
-constexpr float kIconSize = 600;
-// The hover handler enlarges an icon to this while its entry is selected.
-constexpr float kSelectedIconSize = 700;
-constexpr int kIconPitch = 700;
-constexpr int kIconMargin = 100;
-// Icons whose place lies this far below the panel's top edge or further are parked there,
-// out of sight.
-constexpr float kParkingDistance = 1000;
+namespace {
 
 // How far into the menu file the loader looks ahead for picture paths: far more than 256
 // entries take in any real menu. Pictures of entries beyond it are loaded when reached.
 constexpr qint64 kLookaheadBytes = 1 << 20;
 
-QSize iconPixels(float twips) {
-    const int pixels = forms::twipsToPixels(twips);
-    return {pixels, pixels};
-}
-
 // Reads ahead through the start of the menu file for the paths of the pictures that the loader
 // will load, in the order it will load them, so that their decoding starts at once. The file is
 // then read again from its start by the loader, whose own reading decides everything: this
 // pass only lets the pictures be ready sooner.
-void planPictures(QFile& file, const QString& basepath, forms::PictureCache& pictures) {
+void planPictures(QFile& file, const QString& basepath, services::PictureSource& pictures) {
     QByteArray head = file.read(kLookaheadBytes);
     const bool whole = file.atEnd();
     file.seek(0);
@@ -62,7 +52,7 @@ void planPictures(QFile& file, const QString& basepath, forms::PictureCache& pic
 
 // Reads the entries, one slot and one icon each, until the file ends. Returns false at the
 // first failure; what was done before it stays done.
-bool loadEntries(Form1& form, menu::MenuFileReader& reader, forms::PictureCache& pictures) {
+bool loadEntries(Form1& form, menu::MenuFileReader& reader, services::PictureSource& pictures) {
     MenuState& state = form.state;
     state.loadcount = 0;
     while (!reader.atEnd()) {
@@ -76,18 +66,18 @@ bool loadEntries(Form1& form, menu::MenuFileReader& reader, forms::PictureCache&
         if (!icon)
             return false;
         icon->show();
-        icon->setTwipHeight(kIconSize);
-        icon->setTwipWidth(kIconSize);
-        const forms::PictureLoad picture = pictures.take(state.basepath + state.progpic[slot]);
+        icon->setTwipHeight(strip::kIconSize);
+        icon->setTwipWidth(strip::kIconSize);
+        const services::PictureLoad picture = pictures.take(state.basepath + state.progpic[slot]);
         if (!picture.ok())
             return false;
         icon->setPicture(picture.picture);
 
         // Positions are 32-bit: every slot up to the last one gets its place.
-        const int place = slot * kIconPitch;
-        const float parkingTop = form.Picture1->twipHeight() + kParkingDistance;
+        const int place = slot * strip::kIconPitch;
+        const float parkingTop = form.Picture1->twipHeight() + strip::kParkingDistance;
         icon->setTwipTop(parkingTop > static_cast<float>(place)
-                             ? static_cast<float>(place + kIconMargin)
+                             ? static_cast<float>(place + strip::kIconMargin)
                              : parkingTop);
 
         if (!reader.readField(state.progcmd[slot]) || !reader.readField(state.progdesc[slot]))
@@ -106,24 +96,34 @@ void Form_Load(Form1& form) {
     loadcfg(form);
 }
 
+void Form_Load(Form1& form, services::PictureSource& pictures) {
+    form.state.numprogs = 0;
+    form.state.basepath.clear();
+    loadcfg(form, pictures);
+}
+
 void loadcfg(Form1& form) {
+    // Each picture comes out as loadPicture() would make it, decoded for the sizes at which the
+    // preview and the strip show it; the loader takes them in its own order.
+    services::PictureCache pictures(services::pictureSizesForScreens(
+        strip::iconPixelSizes(form.Image1->element(0)->twipLeft())));
+    loadcfg(form, pictures);
+}
+
+void loadcfg(Form1& form, services::PictureSource& pictures) {
     MenuState& state = form.state;
     // Opened once: the look-ahead for pictures and the loader read the same file.
     const std::unique_ptr<QFile> file =
-        forms::openRegularFile(state.basepath + QStringLiteral("arun.txt"));
+        services::openRegularFile(state.basepath + QStringLiteral("arun.txt"));
     if (!file) {
         forms::showErrorReport(QStringLiteral("Error 300"), QStringLiteral("File Open Error"));
     } else {
-        // Pictures decode on every core while the loader builds the strip; each comes out as
-        // loadPicture() would make it, and the loader takes them in its own order.
-        forms::PictureCache pictures(
-            forms::pictureSizesForScreens({iconPixels(kIconSize), iconPixels(kSelectedIconSize)}));
         planPictures(*file, state.basepath, pictures);
         menu::MenuFileReader reader;
         reader.setDevice(file.get());
         // The default preview is optional: an empty file or a picture that fails is skipped.
         if (reader.readField(state.defpic)) {
-            const forms::PictureLoad preview = pictures.take(state.basepath + state.defpic);
+            const services::PictureLoad preview = pictures.take(state.basepath + state.defpic);
             if (preview.ok())
                 form.Image2->setPicture(preview.picture);
         }

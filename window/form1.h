@@ -12,10 +12,10 @@
 // The window only lays the controls out; the handlers live in their own libraries and are
 // wired to the controls' notifications at start-up (app/startup). All of them share `state`.
 
-#include "controls.h"
-#include "imageview.h"
-#include "menustate.h"
-#include "scrollbar.h"
+#include "forms/controls.h"
+#include "forms/imageview.h"
+#include "forms/scrollbar.h"
+#include "window/menustate.h"
 
 #include <QWidget>
 

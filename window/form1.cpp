@@ -1,4 +1,4 @@
-#include "form1.h"
+#include "window/form1.h"
 
 #include <QIcon>
 #include <QScreen>
@@ -23,7 +23,6 @@ Form1::Form1(QWidget* parent)
 
     VScroll1 = new forms::VScrollBar(this);
     named(VScroll1->widget(), "VScroll1", tr("Scroll the programs"));
-    VScroll1->setObjectName(QStringLiteral("VScroll1"));
     VScroll1->widget()->setTwipGeometry({1080, 360, 255, 7215});
 
     Picture2 = named(new forms::PictureBox(this), "Picture2", tr("Preview"));

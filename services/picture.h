@@ -8,7 +8,7 @@
 #include <memory>
 #include <vector>
 
-namespace forms {
+namespace services {
 
 // A loaded picture. Cheap to copy (copies share the image and the sizes made of it), so one view
 // can hand its picture to another without reading the file again. A null picture is the empty
@@ -70,13 +70,4 @@ PictureLoad loadPicture(const QString& path, const PictureSizes& sizes);
 // The same, for pictureSizesForScreens(). GUI thread only.
 PictureLoad loadPicture(const QString& path);
 
-// The built-in picture that the first icon shows before any menu is read.
-Picture placeholderPicture();
-
-// For the benchmarks only, never set by the menu: decodes every picture in full and one after
-// the other, as a menu without scaled decoding would, to measure what scaled and parallel
-// decoding save. Set before any picture is loaded.
-void setFullDecodeForBenchmarks(bool full);
-bool fullDecodeForBenchmarks();
-
-} // namespace forms
+} // namespace services

@@ -1,4 +1,4 @@
-#include "regularfile.h"
+#include "services/regularfile.h"
 
 #include <QFile>
 
@@ -8,7 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace forms {
+namespace services {
 
 namespace {
 
@@ -67,4 +67,4 @@ std::unique_ptr<QFile> openRegularFile(const QString& path, QString* error) {
     return file;
 }
 
-} // namespace forms
+} // namespace services

@@ -6,7 +6,7 @@
 
 class QFile;
 
-namespace forms {
+namespace services {
 
 // Opens path for reading only if it is a regular file (after following links). A FIFO would
 // block the open until a writer came and a device such as /dev/zero never ends, so anything
@@ -15,4 +15,4 @@ namespace forms {
 // the check and the read. On failure returns null and, if asked, the reason.
 std::unique_ptr<QFile> openRegularFile(const QString& path, QString* error = nullptr);
 
-} // namespace forms
+} // namespace services

@@ -1,4 +1,4 @@
-#include "process.h"
+#include "services/process.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -8,7 +8,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-namespace forms {
+namespace services {
 
 namespace {
 
@@ -72,4 +72,4 @@ ProcessStart startCommandLine(const QString& commandLine) {
     return result;
 }
 
-} // namespace forms
+} // namespace services

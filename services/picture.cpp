@@ -1,14 +1,13 @@
-#include "picture.h"
-#include "regularfile.h"
+#include "services/picture.h"
+#include "services/regularfile.h"
 
 #include <QFile>
 #include <QGuiApplication>
 #include <QImageReader>
 
 #include <algorithm>
-#include <atomic>
 
-namespace forms {
+namespace services {
 
 namespace {
 
@@ -26,8 +25,6 @@ constexpr qint64 kFullDecodeBytes = 64LL << 20;
 constexpr qint64 kMaxPixels = 200'000'000;
 // Views show a picture at two or three sizes (an icon, an enlarged icon, the preview).
 constexpr size_t kKeptSizes = 4;
-
-std::atomic<bool> g_fullDecode = false;
 
 PictureLoad failed(QString reason) {
     return {Picture(), std::move(reason)};
@@ -63,13 +60,6 @@ QImage forKeeping(QImage image) {
     const QImage::Format format =
         image.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB888;
     return image.format() == format ? image : std::move(image).convertToFormat(format);
-}
-
-PictureLoad decodeInFull(QImageReader& reader) {
-    QImage image = reader.read();
-    if (image.isNull())
-        return failed(reader.errorString());
-    return {Picture(std::move(image)), QString()};
 }
 
 } // namespace
@@ -137,8 +127,6 @@ PictureLoad loadPicture(const QString& path, const PictureSizes& sizes) {
     QImageReader reader(file.get());
     reader.setDecideFormatFromContent(true);
     reader.setAutoTransform(true);
-    if (fullDecodeForBenchmarks())
-        return decodeInFull(reader);
 
     // The header tells the size; nothing is decoded yet.
     const QSize stored = reader.size();
@@ -196,20 +184,4 @@ PictureLoad loadPicture(const QString& path) {
     return loadPicture(path, pictureSizesForScreens());
 }
 
-Picture placeholderPicture() {
-    static const Picture placeholder = [] {
-        QImageReader reader(QStringLiteral(":/forms/placeholder.jpg"));
-        return Picture(reader.read());
-    }();
-    return placeholder;
-}
-
-void setFullDecodeForBenchmarks(bool full) {
-    g_fullDecode = full;
-}
-
-bool fullDecodeForBenchmarks() {
-    return g_fullDecode;
-}
-
-} // namespace forms
+} // namespace services

@@ -1,12 +1,21 @@
 #pragma once
 
-#include "picture.h"
+#include "services/picture.h"
 
 #include <QFuture>
 #include <QHash>
 #include <QStringList>
 
-namespace forms {
+namespace services {
+
+// Where a loader gets the pictures of a menu: plan() names the paths that will be asked for, in
+// the order they will be asked for; take() gives the picture of a path.
+class PictureSource {
+public:
+    virtual ~PictureSource() = default;
+    virtual void plan(const QString& path) = 0;
+    virtual PictureLoad take(const QString& path) = 0;
+};
 
 // Decodes pictures ahead of the code that shows them, on every core, while that code goes on in
 // its own order. plan() names the paths that will be asked for, in the order they will be asked
@@ -20,16 +29,16 @@ namespace forms {
 // called.
 //
 // Lives on one thread; the decodes run on Qt's global thread pool, one a core.
-class PictureCache {
+class PictureCache : public PictureSource {
 public:
     explicit PictureCache(const PictureSizes& sizes);
     // Drops the decodes that have not begun and waits for those under way.
-    ~PictureCache();
+    ~PictureCache() override;
     PictureCache(const PictureCache&) = delete;
     PictureCache& operator=(const PictureCache&) = delete;
 
-    void plan(const QString& path);
-    PictureLoad take(const QString& path);
+    void plan(const QString& path) override;
+    PictureLoad take(const QString& path) override;
 
     // How many decodes may run or wait ahead of the last path taken.
     int lookahead() const { return m_lookahead; }
@@ -46,4 +55,4 @@ private:
     qsizetype m_passed = 0; // places before this have been taken (or skipped by the taker)
 };
 
-} // namespace forms
+} // namespace services

@@ -1,10 +1,10 @@
-#include "picturecache.h"
+#include "services/picturecache.h"
 
 #include <QtConcurrent>
 
 #include <algorithm>
 
-namespace forms {
+namespace services {
 
 namespace {
 
@@ -32,7 +32,7 @@ PictureCache::~PictureCache() {
 }
 
 void PictureCache::plan(const QString& path) {
-    if (path.isEmpty() || m_positions.contains(path) || fullDecodeForBenchmarks())
+    if (path.isEmpty() || m_positions.contains(path))
         return;
     m_positions.insert(path, m_order.size());
     m_order << path;
@@ -67,4 +67,4 @@ void PictureCache::startAhead() {
     }
 }
 
-} // namespace forms
+} // namespace services

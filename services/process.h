@@ -3,10 +3,10 @@
 #include <QString>
 #include <QStringList>
 
-namespace forms {
+namespace services {
 
-// A command line split into the program and its arguments: blanks separate, double quotes
-// group, and no shell ever sees it.
+// A command line split into the program and its arguments at blanks; no shell ever sees it. A
+// menu field holds no double quote, so nothing groups words into one argument.
 struct Command {
     QString program;
     QStringList arguments;
@@ -31,4 +31,4 @@ struct ProcessStart {
 // environment, and returns at once: nothing waits for it and it outlives the menu.
 ProcessStart startCommandLine(const QString& commandLine);
 
-} // namespace forms
+} // namespace services
