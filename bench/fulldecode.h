@@ -14,19 +14,18 @@ class FullDecode : public services::PictureSource {
 public:
     void plan(const QString&) override {}
 
-    services::PictureLoad take(const QString& path) override {
+    services::Outcome<services::Picture> take(const QString& path) override {
         if (path.isEmpty())
             return {};
-        QString error;
-        const std::unique_ptr<QFile> file = services::openRegularFile(path, &error);
-        if (!file)
-            return {services::Picture(), error};
-        QImageReader reader(file.get());
+        const services::Outcome<std::unique_ptr<QFile>> file = services::openRegularFile(path);
+        if (!file.ok())
+            return services::Failure{file.reason()};
+        QImageReader reader(file.value().get());
         reader.setDecideFormatFromContent(true);
         reader.setAutoTransform(true);
         QImage image = reader.read();
         if (image.isNull())
-            return {services::Picture(), reader.errorString()};
-        return {services::Picture(std::move(image)), QString()};
+            return services::Failure{reader.errorString()};
+        return services::Picture(std::move(image));
     }
 };

@@ -12,8 +12,7 @@ void VScroll1_Scroll(Form1& form) {
     if (!form.Command1->isHidden()) {
         // A default picture that cannot be read leaves the preview empty, as at start-up; the
         // drag must still move the strip and hide INSTALL.
-        const services::PictureLoad preview = services::loadPicture(state.basepath + state.defpic);
-        form.Image2->setPicture(preview.picture);
+        form.Image2->setPicture(services::loadPicture(state.basepath + state.defpic).value());
         form.Label3->show();
     }
     form.Command1->hide();

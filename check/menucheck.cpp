@@ -31,11 +31,6 @@ int CheckResult::exitStatus() const {
     return warningCount() > 0 ? 1 : 0;
 }
 
-QString entryLabel(int number, const QString& name) {
-    const QString label = u"entry %1"_s.arg(number);
-    return name.isEmpty() ? label : label + u" \""_s + name + u'"';
-}
-
 QString menuFileFor(const QString& argument) {
     if (argument.isEmpty())
         return u"arun.txt"_s;
@@ -65,10 +60,10 @@ QString whyNotStartable(const QString& program) {
         return u"is not executable (chmod +x)"_s;
     // The kernel runs a binary or a file that starts with "#!"; a text file without that line
     // is refused. A file we cannot read is left to the start itself.
-    const std::unique_ptr<QFile> file = services::openRegularFile(program);
-    if (!file)
+    const services::Outcome<std::unique_ptr<QFile>> file = services::openRegularFile(program);
+    if (!file.ok())
         return {};
-    const QByteArray head = file->read(512);
+    const QByteArray head = file.value()->read(512);
     if (head.isEmpty())
         return u"is an empty file"_s;
     if (!head.startsWith("#!") && !head.contains('\0'))
@@ -87,14 +82,10 @@ Position positionOf(const MenuField& field) {
     return {field.line, field.column};
 }
 
-// A name cut short by the reader is not worth repeating in every message about its entry.
-QString labelOf(const Entry& entry) {
-    return entryLabel(entry.number, entry.name.tooLong ? QString() : entry.name.value);
-}
-
-// Walks the menu file as the loader does: the first field and its picture, then entry after
-// entry until the file ends. Each step that makes the loader report makes an error here; what
-// the loader accepts but an author hardly meant makes a warning.
+// Walks the menu file with the loader's own walk: the first field and its picture, then entry
+// after entry until the file ends. Each problem at which the loader stops makes an error here,
+// the first of them the one the menu reports; what the loader accepts but an author hardly meant
+// makes a warning.
 class MenuWalk {
 public:
     explicit MenuWalk(const QString& path)
@@ -104,91 +95,59 @@ public:
     CheckResult run();
 
 private:
-    bool atEnd();
-    bool take(MenuField& field);
-    const MenuField* peek();
     void checkField(const MenuField& field);
     void trackLine(const MenuField& field);
 
     void readDefaultPicture();
     void readEntries();
-    bool checkLength(const Entry& entry, const MenuField& field, const QString& what);
     bool checkPicture(const Entry& entry);
     void checkCommand(const Entry& entry);
     void checkBackslash(const MenuField& field, const QString& path);
-    void endsInside(const Entry& entry, const QString& missing);
+    void reportProblems(const Entry& entry);
 
     QString resolve(const QString& path) const;
     bool isPicture(const QString& path) const;
     void markShift(const MenuField& field);
-    QStringList shiftHint(const MenuField& at) const;
+    QStringList shiftHint(Position at) const;
     void warn(const MenuField& at, const QString& message);
-    void fail(const MenuField& at, QString message);
+    void fail(qsizetype index, const QStringList& hints);
 
     QString m_path;
     QDir m_folder;
     menu::MenuFileReader m_reader;
-    std::optional<MenuField> m_ahead; // a field read ahead for a hint but not yet walked
+    menu::EntryWalk m_walk{m_reader};
+    qsizetype m_reported = 0; // the walk's problems reported so far
     CheckResult m_result;
-    int m_fields = 0;                   // fields walked so far
-    bool m_atLineStart = true;          // the next field begins a line
-    bool m_emptyLine = false;           // the field walked last was an empty (or blank) line
     int m_lineFirst = 0;                // number of the current line's first field
     int m_lineCount = 0;                // fields walked on the current line
     std::optional<MenuField> m_lineCut; // the current line's first unquoted field cut at a comma
     std::optional<Position> m_shift;    // the first place where the fields were shifted
-    bool m_stopped = false;             // the error at which the menu stops has been reported
 };
 
 CheckResult MenuWalk::run() {
-    QString reason;
-    if (!m_reader.open(m_path, &reason)) {
+    if (const services::Outcome<void> opened = m_reader.open(m_path); !opened.ok()) {
+        const menu::Problem problem = menu::cannotOpen(opened.reason());
         m_result.diagnostics.append(
-            {Severity::Error, 0, 0,
-             u"cannot open the menu file: %1 (the menu reports Error 300)"_s.arg(reason)});
+            {Severity::Error, 0, 0, problem.message + u" (the menu reports Error 300)"_s});
         return m_result;
     }
+    m_walk.onField = [this](const MenuField& field) {
+        checkField(field);
+        trackLine(field);
+    };
     readDefaultPicture();
     readEntries();
     if (m_result.entries.isEmpty() && m_result.errorCount() == 0) {
-        m_result.diagnostics.append(
-            {Severity::Warning, 0, 0,
-             m_fields == 0 ? u"the menu file is empty"_s : u"the menu file lists no programs"_s});
+        m_result.diagnostics.append({Severity::Warning, 0, 0,
+                                     m_walk.fieldCount() == 0
+                                         ? u"the menu file is empty"_s
+                                         : u"the menu file lists no programs"_s});
     }
     std::stable_sort(m_result.diagnostics.begin(), m_result.diagnostics.end(),
                      [](const Diagnostic& a, const Diagnostic& b) {
                          return Position{a.line, a.column} < Position{b.line, b.column};
                      });
     return m_result;
-}
-
-bool MenuWalk::atEnd() {
-    return !m_ahead && m_reader.atEnd();
-}
-
-const MenuField* MenuWalk::peek() {
-    if (!m_ahead) {
-        MenuField field;
-        if (!m_reader.readField(field))
-            return nullptr;
-        m_ahead = std::move(field);
-    }
-    return &*m_ahead;
-}
-
-bool MenuWalk::take(MenuField& field) {
-    if (m_ahead) {
-        field = std::move(*m_ahead);
-        m_ahead.reset();
-    } else if (!m_reader.readField(field)) {
-        return false;
-    }
-    ++m_fields;
-    m_emptyLine = m_atLineStart && !field.endedAtComma && !field.quoted && field.value.isEmpty();
-    m_atLineStart = !field.endedAtComma;
-    checkField(field);
-    trackLine(field);
-    return true;
 }
 
 void MenuWalk::checkField(const MenuField& field) {
@@ -212,7 +171,7 @@ void MenuWalk::checkField(const MenuField& field) {
 // description with an unquoted comma; in a file of one entry a line, a fifth field.
 void MenuWalk::trackLine(const MenuField& field) {
     if (m_lineCount == 0)
-        m_lineFirst = m_fields;
+        m_lineFirst = m_walk.fieldCount();
     ++m_lineCount;
     if (field.endedAtComma && !field.quoted && !m_lineCut)
         m_lineCut = field;
@@ -230,7 +189,7 @@ void MenuWalk::trackLine(const MenuField& field) {
 
 void MenuWalk::readDefaultPicture() {
     MenuField field;
-    if (!take(field))
+    if (!m_walk.readDefaultPicture(field))
         return;
     m_result.defaultPicture = field;
     if (field.tooLong) {
@@ -239,70 +198,47 @@ void MenuWalk::readDefaultPicture() {
         return;
     }
     checkBackslash(field, field.value);
-    const services::PictureLoad preview = services::loadPicture(resolve(field.value));
+    const services::Outcome<services::Picture> preview =
+        services::loadPicture(resolve(field.value));
     if (!preview.ok()) {
         warn(field, u"default picture %1 cannot be loaded: %2; the menu skips it and shows no "
-                    u"preview"_s.arg(quote(field.value), preview.error));
+                    u"preview"_s.arg(quote(field.value), preview.reason()));
     }
 }
 
 void MenuWalk::readEntries() {
-    for (int slot = 0; !atEnd(); ++slot) {
-        if (slot >= menu::kMaxEntries) {
-            const MenuField* next = peek();
-            fail(*next, u"%1 is one too many: the menu holds %2 entries at the most"_s
-                            .arg(entryLabel(slot + 1, next->tooLong ? QString() : next->value))
-                            .arg(menu::kMaxEntries));
+    Entry entry;
+    for (;;) {
+        const bool read = m_walk.readHead(entry);
+        reportProblems(entry);
+        if (!read)
             return;
-        }
-        Entry entry;
-        entry.number = slot + 1;
-        take(entry.name);
-        const bool nameIsEmptyLine = m_emptyLine;
-        checkLength(entry, entry.name, u"name"_s);
-        if (!take(entry.picture)) {
-            if (nameIsEmptyLine) {
-                fail(entry.name,
-                     u"empty line at the end of the file starts entry %1, which has "
-                     u"no picture, command line or description: remove it"_s.arg(entry.number));
-            } else {
-                endsInside(entry, u"its picture, command line and description are missing"_s);
-            }
-            return;
-        }
-        if (nameIsEmptyLine) {
+        if (entry.nameIsEmptyLine) {
             warn(entry.name,
                  u"empty line read as the name of entry %1: it shifts every later field by one"_s
                      .arg(entry.number));
             markShift(entry.name);
         }
-        if (checkLength(entry, entry.picture, u"picture"_s) && !checkPicture(entry))
+        if (!entry.picture.tooLong && !checkPicture(entry))
             return;
-        if (!take(entry.command)) {
-            endsInside(entry, u"its command line and description are missing"_s);
+        const bool complete = m_walk.readTail(entry);
+        reportProblems(entry);
+        if (!complete)
             return;
-        }
-        const bool commandRead = checkLength(entry, entry.command, u"command line"_s);
-        if (!take(entry.description)) {
-            endsInside(entry, u"its description is missing"_s);
-            return;
-        }
-        checkLength(entry, entry.description, u"description"_s);
-        if (commandRead)
+        if (!entry.command.tooLong)
             checkCommand(entry);
         m_result.entries.append(entry);
     }
 }
 
-// The menu fails to read a field that is too long; the reader still keeps the fields after it in
-// step, so the walk goes on. Returns whether the field could be read.
-bool MenuWalk::checkLength(const Entry& entry, const MenuField& field, const QString& what) {
-    if (!field.tooLong)
-        return true;
-    fail(field, u"the %1 of entry %2 is longer than %3 bytes, more than the menu reads"_s.arg(what)
-                    .arg(entry.number)
-                    .arg(menu::kMaxFieldBytes));
-    return false;
+// Reports the problems that the walk found since the last call. Where the file ends inside an
+// entry, the fields may have been shifted before it.
+void MenuWalk::reportProblems(const Entry& entry) {
+    const QList<menu::Problem>& problems = m_walk.problems();
+    for (; m_reported < problems.size(); ++m_reported) {
+        const bool endsInside = problems.at(m_reported).kind == menu::Problem::Kind::EndsInside;
+        fail(m_reported, endsInside ? shiftHint(positionOf(entry.name)) : QStringList());
+    }
 }
 
 // Returns false when the failure looks like shifted fields: every later entry would then fail
@@ -310,26 +246,27 @@ bool MenuWalk::checkLength(const Entry& entry, const MenuField& field, const QSt
 bool MenuWalk::checkPicture(const Entry& entry) {
     const MenuField& field = entry.picture;
     checkBackslash(field, field.value);
-    const services::PictureLoad load = services::loadPicture(resolve(field.value));
+    const services::Outcome<services::Picture> load = services::loadPicture(resolve(field.value));
     if (load.ok())
         return true;
-    QStringList parts{u"picture %1 of %2 cannot be loaded: %3"_s.arg(quote(field.value),
-                                                                     labelOf(entry), load.error)};
+    m_walk.pictureFailed(entry, load.reason());
+    const qsizetype index = m_reported++;
+    QStringList hints;
     if (isPicture(entry.name.value)) {
-        parts << u"the name field %1 is a picture, so a field is missing before it"_s.arg(
+        hints << u"the name field %1 is a picture, so a field is missing before it"_s.arg(
             quote(entry.name.value));
-    } else if (const MenuField* next = peek(); next && isPicture(next->value)) {
-        parts << u"the next field %1 is a picture, so there is one field too many before it"_s.arg(
+    } else if (const MenuField* next = m_walk.peek(); next && isPicture(next->value)) {
+        hints << u"the next field %1 is a picture, so there is one field too many before it"_s.arg(
             quote(next->value));
     }
-    parts << shiftHint(field);
-    fail(field, parts.join(u"; "_s));
-    return parts.size() == 1;
+    hints << shiftHint(positionOf(field));
+    fail(index, hints);
+    return hints.isEmpty();
 }
 
 void MenuWalk::checkCommand(const Entry& entry) {
     const MenuField& field = entry.command;
-    const QString label = labelOf(entry);
+    const QString label = entry.label();
     const services::Command command = services::splitCommandLine(field.value);
     if (command.program.isEmpty()) {
         warn(field, u"%1 has an empty command line: INSTALL will report Error 900"_s.arg(label));
@@ -354,19 +291,13 @@ void MenuWalk::checkCommand(const Entry& entry) {
     if (isPicture(field.value))
         parts << u"the command field is a picture, so the fields look shifted"_s;
     if (found.isEmpty())
-        parts << shiftHint(field);
+        parts << shiftHint(positionOf(field));
     warn(field, parts.join(u"; "_s));
 }
 
 void MenuWalk::checkBackslash(const MenuField& field, const QString& path) {
     if (path.contains(u'\\'))
         warn(field, u"backslash in the path %1: use / between folders"_s.arg(quote(path)));
-}
-
-void MenuWalk::endsInside(const Entry& entry, const QString& missing) {
-    QStringList parts{u"the file ends inside %1: %2"_s.arg(labelOf(entry), missing)};
-    parts << shiftHint(entry.name);
-    fail(entry.name, parts.join(u"; "_s));
 }
 
 QString MenuWalk::resolve(const QString& path) const {
@@ -383,8 +314,8 @@ void MenuWalk::markShift(const MenuField& field) {
         m_shift = positionOf(field);
 }
 
-QStringList MenuWalk::shiftHint(const MenuField& at) const {
-    if (!m_shift || !(*m_shift < positionOf(at)))
+QStringList MenuWalk::shiftHint(Position at) const {
+    if (!m_shift || !(*m_shift < at))
         return {};
     return {u"the fields were shifted at %1:%2"_s.arg(m_shift->line).arg(m_shift->column)};
 }
@@ -393,12 +324,14 @@ void MenuWalk::warn(const MenuField& at, const QString& message) {
     m_result.diagnostics.append({Severity::Warning, at.line, at.column, message});
 }
 
-void MenuWalk::fail(const MenuField& at, QString message) {
+void MenuWalk::fail(qsizetype index, const QStringList& hints) {
+    const menu::Problem& problem = m_walk.problems().at(index);
+    QString message = (QStringList{problem.message} << hints).join(u"; "_s);
     // Only the first error stops the menu; the walk goes on past a missing picture so that one
     // run names them all.
-    if (!std::exchange(m_stopped, true))
+    if (index == 0)
         message += u" (the menu stops here: Error 500)"_s;
-    m_result.diagnostics.append({Severity::Error, at.line, at.column, message});
+    m_result.diagnostics.append({Severity::Error, problem.line, problem.column, message});
 }
 
 } // namespace

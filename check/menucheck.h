@@ -1,5 +1,6 @@
 #pragma once
 
+#include "menu/entrywalk.h"
 #include "menu/menufilereader.h"
 
 #include <QList>
@@ -21,13 +22,7 @@ struct Diagnostic {
 };
 
 // An entry whose four fields were all read, numbered from 1 in file order.
-struct Entry {
-    int number = 0;
-    menu::MenuField name;
-    menu::MenuField picture;
-    menu::MenuField command;
-    menu::MenuField description;
-};
+using menu::Entry;
 
 struct CheckResult {
     std::optional<menu::MenuField> defaultPicture; // empty when the file holds no field
@@ -40,18 +35,17 @@ struct CheckResult {
     int exitStatus() const;
 };
 
-// "entry 3 \"Name\"", or "entry 3" for an entry without a name: how messages name an entry.
-QString entryLabel(int number, const QString& name);
+using menu::entryLabel;
 
 // The menu file that a command-line argument names: a folder means the arun.txt in it, no
 // argument the arun.txt in the current directory. The result is spelt the way the user wrote
 // it, so that diagnostics name the file as given.
 QString menuFileFor(const QString& argument);
 
-// Reads the menu file at path with the menu's own reader, walking the loader's steps in the
-// loader's order: it has errors exactly when the menu would report one at start-up, and
-// otherwise its entries are the ones the menu shows. Relative picture paths and programs are
-// taken from the menu file's folder, where the menu runs.
+// Reads the menu file at path with the menu's own reader and entry walk, the ones the loader
+// reads it with: it has errors exactly when the menu would report one at start-up, the first of
+// them the one the menu reports, and otherwise its entries are the ones the menu shows. Relative
+// picture paths and programs are taken from the menu file's folder, where the menu runs.
 CheckResult checkMenu(const QString& path);
 
 } // namespace check

@@ -2,6 +2,8 @@
 
 #include <QMessageBox>
 
+#include <cstdio>
+
 namespace forms {
 
 namespace {
@@ -13,14 +15,20 @@ ErrorReporter& installedReporter() {
 
 } // namespace
 
-void showErrorReport(const QString& title, const QString& text) {
+void showErrorReport(const QString& title, const QString& text, const QString& details) {
+    if (!details.isEmpty()) {
+        const QByteArray line = (details + QLatin1Char('\n')).toLocal8Bit();
+        std::fwrite(line.constData(), 1, size_t(line.size()), stderr);
+        std::fflush(stderr);
+    }
     if (const ErrorReporter& reporter = installedReporter()) {
-        reporter(title, text);
+        reporter(title, text, details);
         return;
     }
     QMessageBox box(QMessageBox::Critical, title, text, QMessageBox::Ok);
     box.setObjectName(QStringLiteral("errorReport"));
     box.setTextFormat(Qt::PlainText);
+    box.setDetailedText(details);
     box.exec();
 }
 

@@ -101,8 +101,9 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
         fail("no temporary folder");
     makePictureFolder(QDir(folder.path()));
     QDir::setCurrent(folder.path());
-    forms::setErrorReporter(
-        [](const QString& title, const QString& text) { reports << title + " / " + text; });
+    forms::setErrorReporter([](const QString& title, const QString& text, const QString&) {
+        reports << title + " / " + text;
+    });
     return 0;
 }
 

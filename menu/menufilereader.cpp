@@ -36,12 +36,14 @@ bool isBlank(int c) {
 MenuFileReader::MenuFileReader() = default;
 MenuFileReader::~MenuFileReader() = default;
 
-bool MenuFileReader::open(const QString& path, QString* error) {
-    std::unique_ptr<QFile> file = services::openRegularFile(path, error);
+services::Outcome<void> MenuFileReader::open(const QString& path) {
+    services::Outcome<std::unique_ptr<QFile>> file = services::openRegularFile(path);
     // A failed open leaves nothing to read rather than the rest of an earlier file.
-    start(file.get());
-    m_owned = std::move(file);
-    return m_device != nullptr;
+    m_owned = std::move(file.value());
+    start(m_owned.get());
+    if (!file.ok())
+        return services::Failure{file.reason()};
+    return {};
 }
 
 void MenuFileReader::setDevice(QIODevice* device) {

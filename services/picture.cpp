@@ -26,10 +26,6 @@ constexpr qint64 kMaxPixels = 200'000'000;
 // Views show a picture at two or three sizes (an icon, an enlarged icon, the preview).
 constexpr size_t kKeptSizes = 4;
 
-PictureLoad failed(QString reason) {
-    return {Picture(), std::move(reason)};
-}
-
 qint64 decodedBytes(QSize size, QImage::Format format) {
     const int bits =
         format == QImage::Format_Invalid ? 32 : QImage::toPixelFormat(format).bitsPerPixel();
@@ -110,14 +106,14 @@ PictureSizes pictureSizesForScreens(const QList<QSize>& ahead) {
     return sizes;
 }
 
-PictureLoad loadPicture(const QString& path, const PictureSizes& sizes) {
+Outcome<Picture> loadPicture(const QString& path, const PictureSizes& sizes) {
     if (path.isEmpty())
         return {};
 
-    QString error;
-    const std::unique_ptr<QFile> file = openRegularFile(path, &error);
-    if (!file)
-        return failed(error);
+    const Outcome<std::unique_ptr<QFile>> opened = openRegularFile(path);
+    if (!opened.ok())
+        return Failure{opened.reason()};
+    const std::unique_ptr<QFile>& file = opened.value();
 
     // Qt keeps one allocation limit for the whole process.
     [[maybe_unused]] static const bool limited = [] {
@@ -132,9 +128,9 @@ PictureLoad loadPicture(const QString& path, const PictureSizes& sizes) {
     const QSize stored = reader.size();
     if (stored.isValid()) {
         if (qint64(stored.width()) * stored.height() > kMaxPixels) {
-            return failed(QStringLiteral("picture too large: %1 x %2 pixels")
-                              .arg(stored.width())
-                              .arg(stored.height()));
+            return Failure{QStringLiteral("picture too large: %1 x %2 pixels")
+                               .arg(stored.width())
+                               .arg(stored.height())};
         }
         // The decoder scales before it turns the picture upright.
         const bool sideways = reader.transformation() & QImageIOHandler::TransformationRotate90;
@@ -153,15 +149,15 @@ PictureLoad loadPicture(const QString& path, const PictureSizes& sizes) {
             }
         }
         if (!reader.scaledSize().isValid() && fullBytes > qint64(kAllocationLimitMB) << 20) {
-            return failed(QStringLiteral("picture too large to decode: %1 x %2 pixels")
-                              .arg(stored.width())
-                              .arg(stored.height()));
+            return Failure{QStringLiteral("picture too large to decode: %1 x %2 pixels")
+                               .arg(stored.width())
+                               .arg(stored.height())};
         }
     }
 
     QImage image = reader.read();
     if (image.isNull())
-        return failed(reader.errorString());
+        return Failure{reader.errorString()};
     if (sizes.largest.isValid()) {
         const QSize shown = image.size().boundedTo(sizes.largest);
         if (shown != image.size())
@@ -177,10 +173,10 @@ PictureLoad loadPicture(const QString& path, const PictureSizes& sizes) {
         if (!made && !size.isEmpty())
             ahead.push_back(image.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
     }
-    return {Picture(forKeeping(std::move(image)), std::move(ahead)), QString()};
+    return Picture(forKeeping(std::move(image)), std::move(ahead));
 }
 
-PictureLoad loadPicture(const QString& path) {
+Outcome<Picture> loadPicture(const QString& path) {
     return loadPicture(path, pictureSizesForScreens());
 }
 

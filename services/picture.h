@@ -1,5 +1,7 @@
 #pragma once
 
+#include "services/outcome.h"
+
 #include <QImage>
 #include <QList>
 #include <QSize>
@@ -38,13 +40,6 @@ private:
     std::shared_ptr<Data> m_data;
 };
 
-struct PictureLoad {
-    Picture picture;
-    QString error; // empty when the load succeeded
-
-    bool ok() const { return error.isEmpty(); }
-};
-
 // Every picture is shown at most as large as the preview: 7695 × 5895 twips, in logical pixels.
 inline constexpr QSize kLargestShownSize(513, 393);
 
@@ -66,8 +61,8 @@ PictureSizes pictureSizesForScreens(const QList<QSize>& ahead = {});
 // picture; a missing file, a directory, anything that is not a regular file, a file that is not
 // a readable picture, or one that declares more pixels than any real photo holds fails with a
 // reason. Safe on any thread.
-PictureLoad loadPicture(const QString& path, const PictureSizes& sizes);
+Outcome<Picture> loadPicture(const QString& path, const PictureSizes& sizes);
 // The same, for pictureSizesForScreens(). GUI thread only.
-PictureLoad loadPicture(const QString& path);
+Outcome<Picture> loadPicture(const QString& path);
 
 } // namespace services

@@ -25,9 +25,9 @@ PictureCache::PictureCache(const PictureSizes& sizes)
 
 PictureCache::~PictureCache() {
     // A cancelled decode that has not begun does not run.
-    for (QFuture<PictureLoad>& decode : m_decodes)
+    for (QFuture<Outcome<Picture>>& decode : m_decodes)
         decode.cancel();
-    for (QFuture<PictureLoad>& decode : m_decodes)
+    for (QFuture<Outcome<Picture>>& decode : m_decodes)
         decode.waitForFinished();
 }
 
@@ -39,7 +39,7 @@ void PictureCache::plan(const QString& path) {
     startAhead();
 }
 
-PictureLoad PictureCache::take(const QString& path) {
+Outcome<Picture> PictureCache::take(const QString& path) {
     const auto position = m_positions.constFind(path);
     if (position == m_positions.cend())
         return loadPicture(path, m_sizes);
@@ -53,7 +53,7 @@ PictureLoad PictureCache::take(const QString& path) {
         return decode->result();
     }
     // A path passed by earlier and taken only now: nothing of it was started.
-    const PictureLoad load = loadPicture(path, m_sizes);
+    const Outcome<Picture> load = loadPicture(path, m_sizes);
     m_decodes.insert(path, QtFuture::makeReadyFuture(load));
     return load;
 }

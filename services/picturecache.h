@@ -14,7 +14,7 @@ class PictureSource {
 public:
     virtual ~PictureSource() = default;
     virtual void plan(const QString& path) = 0;
-    virtual PictureLoad take(const QString& path) = 0;
+    virtual Outcome<Picture> take(const QString& path) = 0;
 };
 
 // Decodes pictures ahead of the code that shows them, on every core, while that code goes on in
@@ -38,7 +38,7 @@ public:
     PictureCache& operator=(const PictureCache&) = delete;
 
     void plan(const QString& path) override;
-    PictureLoad take(const QString& path) override;
+    Outcome<Picture> take(const QString& path) override;
 
     // How many decodes may run or wait ahead of the last path taken.
     int lookahead() const { return m_lookahead; }
@@ -50,7 +50,7 @@ private:
     int m_lookahead;
     QStringList m_order;                   // planned paths, each once, in plan order
     QHash<QString, qsizetype> m_positions; // path -> its place in m_order
-    QHash<QString, QFuture<PictureLoad>> m_decodes;
+    QHash<QString, QFuture<Outcome<Picture>>> m_decodes;
     qsizetype m_next = 0;   // the first place in m_order not yet started
     qsizetype m_passed = 0; // places before this have been taken (or skipped by the taker)
 };

@@ -55,21 +55,26 @@ QString findProgram(const QString& program, const QString& folder) {
     return QStandardPaths::findExecutable(program);
 }
 
-ProcessStart startCommandLine(const QString& commandLine) {
+Outcome<qint64> startCommandLine(const QString& commandLine) {
     const Command command = splitCommandLine(commandLine);
     if (command.program.isEmpty())
-        return {false, -1, QStringLiteral("empty command line")};
+        return Failure{QStringLiteral("the command line is empty")};
     const QString folder = QDir::currentPath();
     const QString program = findProgram(command.program, folder);
     if (program.isEmpty())
-        return {false, -1, QStringLiteral("%1: no such program").arg(command.program)};
+        return Failure{QStringLiteral("program \"%1\" is not found").arg(command.program)};
 
     keepDescriptorsFromChildren();
-    ProcessStart result;
-    result.started = QProcess::startDetached(program, command.arguments, folder, &result.pid);
-    if (!result.started)
-        result.error = QStringLiteral("%1: cannot be started").arg(program);
-    return result;
+    QProcess process;
+    process.setProgram(program);
+    process.setArguments(command.arguments);
+    process.setWorkingDirectory(folder);
+    qint64 pid = -1;
+    if (!process.startDetached(&pid)) {
+        return Failure{QStringLiteral("program \"%1\" cannot be started: %2")
+                           .arg(program, process.errorString())};
+    }
+    return pid;
 }
 
 } // namespace services

@@ -1,12 +1,14 @@
 #pragma once
 
+#include "services/outcome.h"
+
 #include <QString>
 #include <QStringList>
 
 namespace services {
 
 // A command line split into the program and its arguments at blanks; no shell ever sees it. A
-// menu field holds no double quote, so nothing groups words into one argument.
+// menu field holds no double quote, so an argument read from a menu never holds a blank.
 struct Command {
     QString program;
     QStringList arguments;
@@ -21,14 +23,9 @@ Command splitCommandLine(const QString& commandLine);
 // Returns the absolute path, or an empty string when no such file exists.
 QString findProgram(const QString& program, const QString& folder);
 
-struct ProcessStart {
-    bool started = false;
-    qint64 pid = -1;
-    QString error; // why it could not start
-};
-
 // Starts the command line as a process of its own in the current directory, with the menu's
-// environment, and returns at once: nothing waits for it and it outlives the menu.
-ProcessStart startCommandLine(const QString& commandLine);
+// environment, and returns at once with its process id: nothing waits for it and it outlives the
+// menu. Fails when the command line is empty, its program is not found or cannot be started.
+Outcome<qint64> startCommandLine(const QString& commandLine);
 
 } // namespace services

@@ -12,57 +12,40 @@ namespace services {
 
 namespace {
 
-void setError(QString* error, const QString& reason) {
-    if (error)
-        *error = reason;
-}
-
 QString notRegularReason(mode_t mode) {
     return S_ISDIR(mode) ? QStringLiteral("is a directory") : QStringLiteral("not a regular file");
 }
 
 } // namespace
 
-std::unique_ptr<QFile> openRegularFile(const QString& path, QString* error) {
-    if (path.isEmpty()) {
-        setError(error, QStringLiteral("empty path"));
-        return nullptr;
-    }
+Outcome<std::unique_ptr<QFile>> openRegularFile(const QString& path) {
+    if (path.isEmpty())
+        return Failure{QStringLiteral("empty path")};
     const QByteArray native = QFile::encodeName(path);
-    if (native.contains('\0')) {
-        setError(error, QStringLiteral("path holds a NUL character"));
-        return nullptr;
-    }
+    if (native.contains('\0'))
+        return Failure{QStringLiteral("path holds a NUL character")};
     // Anything but a regular file is never opened: opening a FIFO wakes a writer waiting on
     // it, and opening a device can do things of its own (a tape rewinds, a modem line rises).
     struct stat st {};
-    if (::stat(native.constData(), &st) != 0) {
-        setError(error, QString::fromLocal8Bit(std::strerror(errno)));
-        return nullptr;
-    }
-    if (!S_ISREG(st.st_mode)) {
-        setError(error, notRegularReason(st.st_mode));
-        return nullptr;
-    }
+    if (::stat(native.constData(), &st) != 0)
+        return Failure{QString::fromLocal8Bit(std::strerror(errno))};
+    if (!S_ISREG(st.st_mode))
+        return Failure{notRegularReason(st.st_mode)};
     // The path may name something else by the time it is opened. QFile offers no O_NONBLOCK,
     // and a FIFO opened without it waits for a writer forever.
     const int fd = ::open(native.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0) {
-        setError(error, QString::fromLocal8Bit(std::strerror(errno)));
-        return nullptr;
-    }
+    if (fd < 0)
+        return Failure{QString::fromLocal8Bit(std::strerror(errno))};
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        setError(error, notRegularReason(st.st_mode));
         ::close(fd);
-        return nullptr;
+        return Failure{notRegularReason(st.st_mode)};
     }
     // Reads from a regular file never block; clear the flag so that nothing reads it as EAGAIN.
     ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     auto file = std::make_unique<QFile>();
     if (!file->open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
-        setError(error, file->errorString());
         ::close(fd);
-        return nullptr;
+        return Failure{file->errorString()};
     }
     return file;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "services/outcome.h"
+
 #include <QString>
 
 #include <memory>
@@ -12,7 +14,7 @@ namespace services {
 // block the open until a writer came and a device such as /dev/zero never ends, so anything
 // else is never opened; and since the path may change after that check, the file is opened
 // without blocking and checked again on the open descriptor itself, leaving no window between
-// the check and the read. On failure returns null and, if asked, the reason.
-std::unique_ptr<QFile> openRegularFile(const QString& path, QString* error = nullptr);
+// the check and the read.
+Outcome<std::unique_ptr<QFile>> openRegularFile(const QString& path);
 
 } // namespace services

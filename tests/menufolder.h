@@ -59,19 +59,23 @@ private:
     QString m_previous;
 };
 
-// Records error reports instead of showing a modal box, for as long as it lives.
+// Records error reports instead of showing a modal box, for as long as it lives: "title / text"
+// in `reports`, and what each says about why in `details`.
 class ReportRecorder {
 public:
     ReportRecorder() {
-        m_previous = forms::setErrorReporter([this](const QString& title, const QString& text) {
-            reports << title + QLatin1String(" / ") + text;
-        });
+        m_previous = forms::setErrorReporter(
+            [this](const QString& title, const QString& text, const QString& why) {
+                reports << title + QLatin1String(" / ") + text;
+                details << why;
+            });
     }
     ~ReportRecorder() { forms::setErrorReporter(std::move(m_previous)); }
     ReportRecorder(const ReportRecorder&) = delete;
     ReportRecorder& operator=(const ReportRecorder&) = delete;
 
     QStringList reports;
+    QStringList details;
 
 private:
     forms::ErrorReporter m_previous;

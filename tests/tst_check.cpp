@@ -415,6 +415,17 @@ void TestCheck::agreesWithTheMenu() {
     } else {
         QCOMPARE(recorder.reports, QStringList{"Error 500 / File Open Error"});
         QCOMPARE(int(form.state.numprogs), 0);
+        // The menu reports the error at which the check says that it stops: at the same place,
+        // in the same words, which the check may follow with hints.
+        const auto stop =
+            std::find_if(result.diagnostics.cbegin(), result.diagnostics.cend(),
+                         [](const check::Diagnostic& d) { return d.message.endsWith(kStops); });
+        QVERIFY(stop != result.diagnostics.cend());
+        const QString checked = u"arun.txt:%1:%2: error: %3"_s.arg(stop->line)
+                                    .arg(stop->column)
+                                    .arg(stop->message.chopped(kStops.size()));
+        const QString reported = recorder.details.value(0).section(u'\n', 0, 0);
+        QVERIFY2(checked.startsWith(reported), qPrintable(checked + u" / "_s + reported));
     }
 }
 

@@ -382,15 +382,16 @@ void tst_Hostile::pictures() {
     MenuFolder folder;
     folder.file(u"picture"_s, bytes);
     const qint64 peakBefore = peakMemory();
-    const services::PictureLoad load = services::loadPicture(folder.path(u"picture"_s));
+    const services::Outcome<services::Picture> load =
+        services::loadPicture(folder.path(u"picture"_s));
     const qint64 grown = peakMemory() - peakBefore;
     QVERIFY2(grown < 64 * kMiB, qPrintable(u"memory peak grew by %1 bytes"_s.arg(grown)));
     QCOMPARE(load.ok(), size.isValid());
     // Pictures are shown stretched, so none is kept larger than the preview.
     const QSize shown = size.boundedTo(services::pictureSizesForScreens().largest);
-    QCOMPARE(load.picture.image().size(), size.isValid() ? shown : QSize(0, 0));
+    QCOMPARE(load.value().image().size(), size.isValid() ? shown : QSize(0, 0));
     if (colour.isValid()) {
-        const QColor shown = centreColor(load.picture.image());
+        const QColor shown = centreColor(load.value().image());
         QVERIFY2(qAbs(shown.red() - colour.red()) + qAbs(shown.green() - colour.green()) +
                          qAbs(shown.blue() - colour.blue()) <
                      12,
@@ -433,9 +434,9 @@ void tst_Hostile::picturesThatAreNoFiles() {
     QCOMPARE(name.size() == 5000, kind == u"long");
     const OpenWatch watch(path);
 
-    const services::PictureLoad load = services::loadPicture(name);
+    const services::Outcome<services::Picture> load = services::loadPicture(name);
     QVERIFY(!load.ok());
-    QVERIFY(load.picture.isNull());
+    QVERIFY(load.value().isNull());
 
     // Named as the default picture it is skipped; as an entry's picture the entry fails.
     folder.menu(name.toUtf8() + "\r\nEntry\r\n" + name.toUtf8() + "\r\ncmd\r\ndesc\r\n");

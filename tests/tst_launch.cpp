@@ -2,6 +2,7 @@
 #include "tests/installerprobe.h"
 #include "tests/menufolder.h"
 #include "tests/pointer.h"
+#include "tests/standarderror.h"
 
 #include <QFileInfo>
 #include <QScopeGuard>
@@ -227,22 +228,35 @@ void TestLaunch::twoClicksStartTwoProcesses() {
 void TestLaunch::failureIsReported_data() {
     QTest::addColumn<QString>("command");
     QTest::addColumn<int>("slot"); // what selprog is made before the click; -1000: left as hovered
+    QTest::addColumn<QString>("why"); // the report's details; "{menu}" is the menu's folder
 
-    QTest::newRow("empty command") << "" << -1000;
-    QTest::newRow("missing program") << "./nothing.sh --quiet" << -1000;
-    QTest::newRow("missing bare name") << "tavelin-probe-nowhere" << -1000;
-    QTest::newRow("no execute permission") << "./not-executable.sh" << -1000;
-    QTest::newRow("folder") << "./bin" << -1000;
-    QTest::newRow("text without #! line") << "./no-interpreter" << -1000;
-    QTest::newRow("slot below 0") << "./record.sh" << -1;
-    QTest::newRow("slot above 255") << "./record.sh" << 256;
+    const QString at = QStringLiteral("arun.txt:4:1: error: entry 1 \"Program 0\" cannot be "
+                                      "installed: ");
+    QTest::newRow("empty command") << "" << -1000 << at + "the command line is empty";
+    QTest::newRow("missing program")
+        << "./nothing.sh --quiet" << -1000 << at + "program \"./nothing.sh\" is not found";
+    QTest::newRow("missing bare name") << "tavelin-probe-nowhere" << -1000
+                                       << at + "program \"tavelin-probe-nowhere\" is not found";
+    QTest::newRow("no execute permission")
+        << "./not-executable.sh" << -1000
+        << at + "program \"{menu}/not-executable.sh\" cannot be started: execv: Permission denied";
+    QTest::newRow("folder") << "./bin" << -1000
+                            << at + "program \"{menu}/bin\" cannot be started: execv: Permission "
+                                    "denied";
+    QTest::newRow("text without #! line")
+        << "./no-interpreter" << -1000
+        << at + "program \"{menu}/no-interpreter\" cannot be started: execv: Exec format error";
+    QTest::newRow("slot below 0") << "./record.sh" << -1 << "no program is selected";
+    QTest::newRow("slot above 255") << "./record.sh" << 256 << "no program is selected";
 }
 
 void TestLaunch::failureIsReported() {
     QFETCH(QString, command);
     QFETCH(int, slot);
+    QFETCH(QString, why);
 
     MenuFolder folder;
+    why.replace(QLatin1String("{menu}"), QDir::currentPath());
     const InstallerProbe probe(folder.path("records"));
     probe.install(folder.path("record.sh"));
     probe.install(folder.path("not-executable.sh"), false);
@@ -259,15 +273,20 @@ void TestLaunch::failureIsReported() {
     if (slot != -1000)
         form->state.selprog = qint16(slot);
     const Selection before(*form);
+    StandardErrorCapture standardError;
     clickInstall(*form);
 
     QCOMPARE(recorder.reports, QStringList{"Error 900 / Installer not found"});
+    // The reason is in the box's details, and on standard error for a terminal.
+    QCOMPARE(recorder.details, QStringList{why});
+    QCOMPARE(standardError.text(), why + u'\n');
     QVERIFY(Selection(*form) == before);
     QVERIFY(form->isVisible());
     // Nothing changed, so a second click gives the same report.
     clickInstall(*form);
     QCOMPARE(recorder.reports.size(), 2);
     QCOMPARE(recorder.reports.last(), QStringLiteral("Error 900 / Installer not found"));
+    QCOMPARE(recorder.details.last(), why);
     QCOMPARE(probe.runCount(), 0);
 }
 

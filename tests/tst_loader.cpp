@@ -1,8 +1,14 @@
 #include "load/loader.h"
 #include "tests/menufolder.h"
+#include "tests/standarderror.h"
 #include "window/form1.h"
 
+#include <QApplication>
+#include <QMessageBox>
 #include <QTest>
+#include <QTimer>
+
+using namespace Qt::StringLiterals;
 
 namespace {
 
@@ -30,6 +36,9 @@ private slots:
     void entryFailure();
     void tooManyEntries();
     void fieldsAndPictures();
+    void reportSaysWhy_data();
+    void reportSaysWhy();
+    void reportBoxShowsWhy();
 };
 
 void TestLoader::completeRead_data() {
@@ -294,6 +303,107 @@ void TestLoader::fieldsAndPictures() {
     QVERIFY(form.Image1->element(2)->picture().isNull());
     QVERIFY(!form.Image1->element(2)->isHidden());
     QCOMPARE(form.Image1->element(2)->twipTop(), 1500.0f);
+}
+
+void TestLoader::reportSaysWhy_data() {
+    QTest::addColumn<QByteArray>("menu"); // empty: no menu file at all
+    QTest::addColumn<QString>("report");
+    QTest::addColumn<QString>("why"); // the first line of the details
+
+    const QByteArray def = "default.png\r\n";
+    const QByteArray paint = "Paint\r\nicon.png\r\n./setup.sh\r\nDraws.\r\n";
+    QTest::newRow("no menu file") << QByteArray() << "Error 300"
+                                  << "arun.txt: error: cannot open the menu file: No such file or "
+                                     "directory";
+    QTest::newRow("menu file is a folder")
+        << QByteArray("folder") << "Error 300"
+        << "arun.txt: error: cannot open the menu file: is a directory";
+    QTest::newRow("missing picture")
+        << def + paint + "Birds\r\nbirds.png\r\n./birds.sh\r\nWatches.\r\n"
+        << "Error 500"
+        << "arun.txt:7:1: error: picture \"birds.png\" of entry 2 \"Birds\" cannot be loaded: No "
+           "such file or directory";
+    QTest::newRow("picture is a folder")
+        << def + "Birds\r\n  pics\r\n./birds.sh\r\nWatches.\r\n"
+        << "Error 500"
+        << "arun.txt:3:3: error: picture \"pics\" of entry 1 \"Birds\" cannot be loaded: is a "
+           "directory";
+    QTest::newRow("picture is not a picture")
+        << def + "Notes\r\nnotes.txt\r\n./notes.sh\r\nWrites.\r\n"
+        << "Error 500"
+        << "arun.txt:3:1: error: picture \"notes.txt\" of entry 1 \"Notes\" cannot be loaded: "
+           "Unsupported image format";
+    QTest::newRow("ends inside an entry")
+        << def + paint + "Birds\r\nicon.png\r\n"
+        << "Error 500"
+        << "arun.txt:6:1: error: the file ends inside entry 2 \"Birds\": its command line and "
+           "description are missing";
+    QTest::newRow("empty line at the end")
+        << def + paint + "\r\n"
+        << "Error 500"
+        << "arun.txt:6:1: error: empty line at the end of the file starts entry 2, which has no "
+           "picture, command line or description: remove it";
+    QTest::newRow("command line too long")
+        << def + "Paint\r\nicon.png\r\n./setup.sh " + QByteArray(9000, 'x') + "\r\nDraws.\r\n"
+        << "Error 500"
+        << "arun.txt:4:1: error: the command line of entry 1 is longer than 8192 bytes, more than "
+           "the menu reads";
+    QTest::newRow("one entry too many")
+        << MenuFolder::entries(257) << "Error 500"
+        << "arun.txt:1026:1: error: entry 257 \"Program 256\" is one too many: the menu holds 256 "
+           "entries at the most";
+}
+
+// A report says what failed and where, in the box's details and on standard error alike, in the
+// form tavelin-check writes it, and points to tavelin-check for the rest.
+void TestLoader::reportSaysWhy() {
+    QFETCH(QByteArray, menu);
+    QFETCH(QString, report);
+    QFETCH(QString, why);
+
+    MenuFolder folder;
+    folder.picture("default.png", kDefaultColour);
+    folder.picture("icon.png", kIconColour);
+    folder.file("notes.txt", "Just some notes.\n");
+    QVERIFY(QDir().mkdir("pics"));
+    if (menu == "folder")
+        QVERIFY(QDir().mkdir("arun.txt"));
+    else if (!menu.isEmpty())
+        folder.menu(menu);
+    ReportRecorder recorder;
+    StandardErrorCapture standardError;
+
+    Form1 form;
+    Form_Load(form);
+
+    const QString details =
+        why + "\nRun tavelin-check in the menu's folder to see everything that is wrong with "
+              "arun.txt.";
+    QCOMPARE(recorder.reports, QStringList{report + " / File Open Error"});
+    QCOMPARE(recorder.details, QStringList{details});
+    QCOMPARE(standardError.text(), details + '\n');
+}
+
+void TestLoader::reportBoxShowsWhy() {
+    MenuFolder folder;
+    bool shown = false;
+    QString details;
+    // The box is modal: it is read and closed from inside its own event loop.
+    QTimer::singleShot(0, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box)
+            return;
+        shown = true;
+        details = box->detailedText();
+        box->accept();
+    });
+    Form1 form;
+    Form_Load(form);
+
+    QVERIFY(shown);
+    QCOMPARE(details, u"arun.txt: error: cannot open the menu file: No such file or directory\n"
+                      u"Run tavelin-check in the menu's folder to see everything that is wrong "
+                      u"with arun.txt."_s);
 }
 
 QTEST_MAIN(TestLoader)

@@ -235,9 +235,9 @@ void tst_MenuFileReader::openFile() {
     QVERIFY(earlier.open(QIODevice::ReadOnly));
     reader.setDevice(&earlier);
 
-    QString error;
-    QCOMPARE(reader.open(path, &error), opens);
-    QCOMPARE(error.isEmpty(), opens);
+    const services::Outcome<void> opened = reader.open(path);
+    QCOMPARE(opened.ok(), opens);
+    QCOMPARE(opened.reason().isEmpty(), opens);
     QStringList values;
     QString value;
     while (!reader.atEnd() && values.size() < 3) {

@@ -349,10 +349,11 @@ void TestPicture::decodesToTheLargestShownSize() {
 
     MenuFolder folder;
     folder.file("picture", encoded(quadrants(stored, alpha), format.constData()));
-    const services::PictureLoad load = services::loadPicture(folder.path("picture"), {largest, {}});
+    const services::Outcome<services::Picture> load =
+        services::loadPicture(folder.path("picture"), {largest, {}});
 
-    QVERIFY2(load.ok(), qPrintable(load.error));
-    const QImage& image = load.picture.image();
+    QVERIFY2(load.ok(), qPrintable(load.reason()));
+    const QImage& image = load.value().image();
     QCOMPARE(image.size(), expected);
     // Kept in three bytes a pixel, unless it has alpha to keep.
     QCOMPARE(image.format(),
@@ -399,11 +400,12 @@ void TestPicture::turnsPhotosUpright() {
 
     MenuFolder folder;
     folder.file("photo.jpg", withExifOrientation(encoded(quadrants(stored), "JPEG"), orientation));
-    const services::PictureLoad load = services::loadPicture(folder.path("photo.jpg"), kPreview);
+    const services::Outcome<services::Picture> load =
+        services::loadPicture(folder.path("photo.jpg"), kPreview);
 
-    QVERIFY2(load.ok(), qPrintable(load.error));
-    QCOMPARE(load.picture.image().size(), expected);
-    const QList<QColor> colours = quadrantColours(load.picture.image());
+    QVERIFY2(load.ok(), qPrintable(load.reason()));
+    QCOMPARE(load.value().image().size(), expected);
+    const QList<QColor> colours = quadrantColours(load.value().image());
     for (int i = 0; i < 4; ++i) {
         QVERIFY2(near(colours[i], corners[i]),
                  qPrintable(QStringLiteral("corner %1: %2, not %3")
@@ -433,10 +435,11 @@ void TestPicture::refusesDeclaredGiants() {
 
     MenuFolder folder;
     folder.file("giant", bytes);
-    const services::PictureLoad load = services::loadPicture(folder.path("giant"), kPreview);
+    const services::Outcome<services::Picture> load =
+        services::loadPicture(folder.path("giant"), kPreview);
     // The reason is the header check's own: nothing was decoded, nothing allocated.
-    QCOMPARE(load.error, reason);
-    QVERIFY(load.picture.isNull());
+    QCOMPARE(load.reason(), reason);
+    QVERIFY(load.value().isNull());
 }
 
 void TestPicture::loadsHundredMegapixelPhotos_data() {
@@ -455,10 +458,11 @@ void TestPicture::loadsHundredMegapixelPhotos() {
 
     MenuFolder folder;
     folder.file("photo", bytes);
-    const services::PictureLoad load = services::loadPicture(folder.path("photo"), kPreview);
-    QVERIFY2(load.ok(), qPrintable(load.error));
-    QCOMPARE(load.picture.image().size(), QSize(513, 393));
-    QVERIFY(near(centreColor(load.picture.image()), colour));
+    const services::Outcome<services::Picture> load =
+        services::loadPicture(folder.path("photo"), kPreview);
+    QVERIFY2(load.ok(), qPrintable(load.reason()));
+    QCOMPARE(load.value().image().size(), QSize(513, 393));
+    QVERIFY(near(centreColor(load.value().image()), colour));
 }
 
 void TestPicture::decodingTakesLittleMemory_data() {
@@ -478,9 +482,10 @@ void TestPicture::decodingTakesLittleMemory() {
     if (!resetPeakMemory() || peakMemory() < 0)
         QSKIP("this system does not tell a process's peak memory");
     const qint64 before = peakMemory();
-    const services::PictureLoad load = services::loadPicture(folder.path("photo"), kPreview);
+    const services::Outcome<services::Picture> load =
+        services::loadPicture(folder.path("photo"), kPreview);
     const qint64 grown = peakMemory() - before;
-    QVERIFY2(load.ok(), qPrintable(load.error));
+    QVERIFY2(load.ok(), qPrintable(load.reason()));
     QVERIFY2(grown < 16 << 20, qPrintable(QStringLiteral("the peak grew by %1 bytes").arg(grown)));
 }
 
@@ -489,13 +494,14 @@ void TestPicture::failuresGiveNoPicture() {
     folder.file("text.png", "not a picture\n");
     QVERIFY(QDir().mkdir("folder"));
 
-    const services::PictureLoad empty = services::loadPicture(QString(), kPreview);
+    const services::Outcome<services::Picture> empty = services::loadPicture(QString(), kPreview);
     QVERIFY(empty.ok());
-    QVERIFY(empty.picture.isNull());
+    QVERIFY(empty.value().isNull());
     for (const char* name : {"missing.png", "folder", "text.png"}) {
-        const services::PictureLoad load = services::loadPicture(folder.path(name), kPreview);
+        const services::Outcome<services::Picture> load =
+            services::loadPicture(folder.path(name), kPreview);
         QVERIFY2(!load.ok(), name);
-        QVERIFY(load.picture.isNull());
+        QVERIFY(load.value().isNull());
     }
 }
 
@@ -503,9 +509,10 @@ void TestPicture::sizesAheadAreMadeAtLoad() {
     MenuFolder folder;
     folder.file("photo.jpg", encoded(quadrants({1600, 1200}), "JPEG"));
     const services::PictureSizes sizes{{513, 393}, {{40, 40}, {47, 47}, {40, 40}, {513, 393}}};
-    const services::PictureLoad load = services::loadPicture(folder.path("photo.jpg"), sizes);
+    const services::Outcome<services::Picture> load =
+        services::loadPicture(folder.path("photo.jpg"), sizes);
     QVERIFY(load.ok());
-    const services::Picture& picture = load.picture;
+    const services::Picture& picture = load.value();
     // Each once; the picture's own size needs no copy.
     QCOMPARE(picture.keptSizes(), (QList<QSize>{{40, 40}, {47, 47}}));
 
@@ -531,16 +538,17 @@ void TestPicture::sizesAheadAreMadeAtLoad() {
 void TestPicture::repaintsNeverRescale() {
     MenuFolder folder;
     folder.file("photo.jpg", encoded(quadrants({1600, 1200}), "JPEG"));
-    const services::PictureLoad load = services::loadPicture(folder.path("photo.jpg"), kPreview);
+    const services::Outcome<services::Picture> load =
+        services::loadPicture(folder.path("photo.jpg"), kPreview);
     QVERIFY(load.ok());
 
     forms::ImageView view;
     view.setTwipGeometry({0, 0, 600, 600});
-    view.setPicture(load.picture);
+    view.setPicture(load.value());
     view.show();
     QVERIFY(QTest::qWaitForWindowExposed(&view));
     view.repaint();
-    QCOMPARE(load.picture.keptSizes(), QList<QSize>{QSize(40, 40)});
+    QCOMPARE(load.value().keptSizes(), QList<QSize>{QSize(40, 40)});
 
     // The hover's growth: 202 settings, then a paint. The sizes in between are never painted,
     // so never scaled to.
@@ -549,19 +557,19 @@ void TestPicture::repaintsNeverRescale() {
         view.setTwipWidth(float(twips));
     }
     view.repaint();
-    QCOMPARE(load.picture.keptSizes(), (QList<QSize>{{47, 47}, {40, 40}}));
+    QCOMPARE(load.value().keptSizes(), (QList<QSize>{{47, 47}, {40, 40}}));
     const QImage shown = view.grab().toImage();
     QVERIFY(near(shown.pixelColor(10, 10), kRed));
     QVERIFY(near(shown.pixelColor(36, 36), kYellow));
 
     // Back to the small size and again: both sizes are kept, nothing is scaled anew.
-    const qint64 small = load.picture.scaled({40, 40}).cacheKey();
+    const qint64 small = load.value().scaled({40, 40}).cacheKey();
     view.setTwipGeometry({0, 0, 600, 600});
     view.repaint();
     view.setTwipGeometry({0, 0, 700, 700});
     view.repaint();
-    QCOMPARE(load.picture.keptSizes(), (QList<QSize>{{47, 47}, {40, 40}}));
-    QCOMPARE(load.picture.scaled({40, 40}).cacheKey(), small);
+    QCOMPARE(load.value().keptSizes(), (QList<QSize>{{47, 47}, {40, 40}}));
+    QCOMPARE(load.value().scaled({40, 40}).cacheKey(), small);
 }
 
 void TestPicture::cacheGivesWhatLoadingGives() {
@@ -583,16 +591,16 @@ void TestPicture::cacheGivesWhatLoadingGives() {
                                 "missing.png", "unplanned.png", "p5.png",  ""};
         for (const QString& name : asked) {
             const QString path = name.isEmpty() ? QString() : folder.path(name);
-            const services::PictureLoad cached = cache.take(path);
-            const services::PictureLoad loaded = services::loadPicture(path, sizes);
+            const services::Outcome<services::Picture> cached = cache.take(path);
+            const services::Outcome<services::Picture> loaded = services::loadPicture(path, sizes);
             QCOMPARE(cached.ok(), loaded.ok());
-            QCOMPARE(cached.picture.isNull(), loaded.picture.isNull());
-            QCOMPARE(cached.picture.image(), loaded.picture.image());
-            QCOMPARE(cached.picture.keptSizes(), loaded.picture.keptSizes());
+            QCOMPARE(cached.value().isNull(), loaded.value().isNull());
+            QCOMPARE(cached.value().image(), loaded.value().image());
+            QCOMPARE(cached.value().keptSizes(), loaded.value().keptSizes());
         }
         // A path taken again is the same decode, not a second one.
-        QCOMPARE(cache.take(folder.path("p3.png")).picture.cacheKey(),
-                 cache.take(folder.path("p3.png")).picture.cacheKey());
+        QCOMPARE(cache.take(folder.path("p3.png")).value().cacheKey(),
+                 cache.take(folder.path("p3.png")).value().cacheKey());
         // The cache goes with decodes planned and never taken: those not begun are dropped.
     }
 }
@@ -681,7 +689,7 @@ void TestPicture::loaderDecodesForItsViews() {
     // Every icon shows the one decode of the path they share.
     QCOMPARE(form.Image1->element(2)->picture().cacheKey(), icon.cacheKey());
     // What a drag reloads (the default picture) is decoded for the preview too.
-    QCOMPARE(services::loadPicture("default.jpg").picture.image().size(), preview);
+    QCOMPARE(services::loadPicture("default.jpg").value().image().size(), preview);
 }
 
 QTEST_MAIN(TestPicture)

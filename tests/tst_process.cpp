@@ -152,13 +152,13 @@ void TestProcess::startsDetachedWithArguments() {
     probe.install(folder.path("probe.sh"));
     qputenv("TAVELIN_PROBE_TAG", "from the menu's environment");
 
-    const services::ProcessStart start =
+    const services::Outcome<qint64> start =
         services::startCommandLine(QStringLiteral("./probe.sh one \"two words\"  three"));
     qunsetenv("TAVELIN_PROBE_TAG");
 
-    QVERIFY2(start.started, qPrintable(start.error));
-    QVERIFY(start.pid > 0);
-    QVERIFY(start.error.isEmpty());
+    QVERIFY2(start.ok(), qPrintable(start.reason()));
+    QVERIFY(start.value() > 0);
+    QVERIFY(start.reason().isEmpty());
     QTRY_COMPARE(probe.runCount(), 1);
     const ProbeRun run = probe.runs().constFirst();
     QCOMPARE(run.folder, QFileInfo(QDir::currentPath()).canonicalFilePath());
@@ -188,10 +188,9 @@ void TestProcess::startFailure() {
     QVERIFY(QDir().mkpath(folder.path("folder")));
     makeExecutable(folder.path("no-interpreter"), "echo started > started.txt\n");
 
-    const services::ProcessStart start = services::startCommandLine(commandLine);
-    QVERIFY(!start.started);
-    QCOMPARE(start.pid, -1);
-    QVERIFY(!start.error.isEmpty());
+    const services::Outcome<qint64> start = services::startCommandLine(commandLine);
+    QVERIFY(!start.ok());
+    QVERIFY(!start.reason().isEmpty());
     // Nothing ran: no shell took the text file over, and no script wrote a record.
     QVERIFY(!QFile::exists(folder.path("started.txt")));
     QCOMPARE(probe.runCount(), 0);

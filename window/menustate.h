@@ -15,6 +15,12 @@ struct MenuState {
     std::array<QString, kSlots> progpic;
     std::array<QString, kSlots> progcmd;
     std::array<QString, kSlots> progdesc;
+    // Where each command line stands in the menu file, so that a report can point at it.
+    struct FilePlace {
+        int line = 0;
+        int column = 0;
+    };
+    std::array<FilePlace, kSlots> progcmdAt;
     QString defpic;
     QString basepath;
     qint16 numprogs = 0;

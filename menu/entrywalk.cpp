@@ -1,0 +1,147 @@
+#include "menu/entrywalk.h"
+
+using namespace Qt::StringLiterals;
+
+namespace menu {
+
+namespace {
+
+QString quote(const QString& text) {
+    return u'"' + text + u'"';
+}
+
+} // namespace
+
+QString Entry::label() const {
+    return entryLabel(number, name.tooLong ? QString() : name.value);
+}
+
+QString entryLabel(int number, const QString& name) {
+    const QString label = u"entry %1"_s.arg(number);
+    return name.isEmpty() ? label : label + u' ' + quote(name);
+}
+
+Problem cannotOpen(const QString& reason) {
+    return {Problem::Kind::CannotOpen, 0, 0, u"cannot open the menu file: %1"_s.arg(reason)};
+}
+
+QString placeIn(const QString& file, int line, int column) {
+    return line > 0 ? u"%1:%2:%3"_s.arg(file).arg(line).arg(column) : file;
+}
+
+QString errorLine(const QString& file, const Problem& problem) {
+    return placeIn(file, problem.line, problem.column) + u": error: "_s + problem.message;
+}
+
+EntryWalk::EntryWalk(MenuFileReader& reader)
+    : m_reader(reader) {}
+
+bool EntryWalk::atEnd() {
+    return !m_ahead && m_reader.atEnd();
+}
+
+const MenuField* EntryWalk::peek() {
+    if (!m_ahead) {
+        MenuField field;
+        if (!m_reader.readField(field))
+            return nullptr;
+        m_ahead = std::move(field);
+    }
+    return &*m_ahead;
+}
+
+bool EntryWalk::take(MenuField& field) {
+    if (m_ahead) {
+        field = std::move(*m_ahead);
+        m_ahead.reset();
+    } else if (!m_reader.readField(field)) {
+        return false;
+    }
+    ++m_fields;
+    m_atLineStart = !field.endedAtComma;
+    if (onField)
+        onField(field);
+    return true;
+}
+
+bool EntryWalk::readDefaultPicture(MenuField& field) {
+    // A default picture too long to read is skipped, as one that cannot be loaded: it is no
+    // problem at which the menu stops.
+    return take(field);
+}
+
+bool EntryWalk::readHead(Entry& entry) {
+    if (atEnd())
+        return false;
+    if (m_entries == kMaxEntries) {
+        const MenuField* next = peek();
+        record(Problem::Kind::TooManyEntries, *next,
+               u"%1 is one too many: the menu holds %2 entries at the most"_s
+                   .arg(entryLabel(m_entries + 1, next->tooLong ? QString() : next->value))
+                   .arg(kMaxEntries));
+        return false;
+    }
+    entry = Entry();
+    entry.number = ++m_entries;
+    const bool atLineStart = m_atLineStart;
+    take(entry.name);
+    const MenuField& name = entry.name;
+    entry.nameIsEmptyLine =
+        atLineStart && !name.endedAtComma && !name.quoted && name.value.isEmpty();
+    checkLength(entry, entry.name, u"name"_s);
+    if (!take(entry.picture)) {
+        if (entry.nameIsEmptyLine) {
+            record(Problem::Kind::EmptyLineAtEnd, entry.name,
+                   u"empty line at the end of the file starts entry %1, which has no picture, "
+                   u"command line or description: remove it"_s.arg(entry.number));
+        } else {
+            endsInside(entry, u"its picture, command line and description are missing"_s);
+        }
+        return false;
+    }
+    checkLength(entry, entry.picture, u"picture"_s);
+    return true;
+}
+
+bool EntryWalk::readTail(Entry& entry) {
+    if (!take(entry.command)) {
+        endsInside(entry, u"its command line and description are missing"_s);
+        return false;
+    }
+    checkLength(entry, entry.command, u"command line"_s);
+    if (!take(entry.description)) {
+        endsInside(entry, u"its description is missing"_s);
+        return false;
+    }
+    checkLength(entry, entry.description, u"description"_s);
+    return true;
+}
+
+const Problem& EntryWalk::pictureFailed(const Entry& entry, const QString& reason) {
+    return record(Problem::Kind::Picture, entry.picture,
+                  u"picture %1 of %2 cannot be loaded: %3"_s.arg(quote(entry.picture.value),
+                                                                 entry.label(), reason));
+}
+
+// A field that is too long cannot be read: cut short, it would be a different path or command
+// line than the one written. The reader still keeps the fields after it in step.
+void EntryWalk::checkLength(const Entry& entry, const MenuField& field, const QString& what) {
+    if (!field.tooLong)
+        return;
+    record(Problem::Kind::TooLong, field,
+           u"the %1 of entry %2 is longer than %3 bytes, more than the menu reads"_s.arg(what)
+               .arg(entry.number)
+               .arg(kMaxFieldBytes));
+}
+
+void EntryWalk::endsInside(const Entry& entry, const QString& missing) {
+    record(Problem::Kind::EndsInside, entry.name,
+           u"the file ends inside %1: %2"_s.arg(entry.label(), missing));
+}
+
+const Problem& EntryWalk::record(Problem::Kind kind, const MenuField& at, const QString& message) {
+    m_problems.append({kind, at.line, at.column, message});
+    return m_problems.constLast();
+}
+
+} // namespace menu
