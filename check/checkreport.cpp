@@ -77,13 +77,10 @@ QStringList reportLines(const CheckResult& result, const QString& shownPath) {
     });
 
     QStringList text;
-    for (const Line& line : lines) {
-        // A finding about the whole file has no place in it, as compilers print it.
-        const QString place = line.line > 0
-                                  ? u"%1:%2:%3: "_s.arg(shownPath).arg(line.line).arg(line.column)
-                                  : shownPath + u": "_s;
-        text << place + line.text;
-    }
+    // The form the menu's own reports take; a finding about the whole file has no place in it, as
+    // compilers print it.
+    for (const Line& line : lines)
+        text << menu::placeIn(shownPath, line.line, line.column) + u": "_s + line.text;
     text << summaryLine(result);
     return text;
 }
