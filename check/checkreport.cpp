@@ -47,6 +47,38 @@ struct Line {
     QString text;
 };
 
+// Whether a character would act on a terminal instead of showing: the control characters, the
+// line and paragraph separators, and the bidirectional overrides, which reorder what follows.
+bool actsOnTerminal(char32_t c) {
+    const auto category = QChar::category(c);
+    return category == QChar::Other_Control || category == QChar::Separator_Line ||
+           category == QChar::Separator_Paragraph || (c >= 0x202A && c <= 0x202E) ||
+           (c >= 0x2066 && c <= 0x2069);
+}
+
+// A menu file written to harm can hold escape sequences that would erase or rewrite the lines
+// around them; the text output shows each such character as an escape instead.
+QString visible(const QString& text) {
+    QString shown;
+    shown.reserve(text.size());
+    for (const char32_t c : text.toUcs4()) {
+        if (!actsOnTerminal(c)) {
+            shown += QString::fromUcs4(&c, 1);
+        } else if (c == u'\t') {
+            shown += u"\\t"_s;
+        } else if (c == u'\n') {
+            shown += u"\\n"_s;
+        } else if (c == u'\r') {
+            shown += u"\\r"_s;
+        } else if (c < 0x80) {
+            shown += u"\\x%1"_s.arg(uint(c), 2, 16, QChar(u'0'));
+        } else {
+            shown += u"\\u%1"_s.arg(uint(c), 4, 16, QChar(u'0'));
+        }
+    }
+    return shown;
+}
+
 QJsonObject fieldJson(const MenuField& field) {
     return {{u"value"_s, field.value}, {u"line"_s, field.line}, {u"column"_s, field.column}};
 }
@@ -82,7 +114,7 @@ QStringList reportLines(const CheckResult& result, const QString& shownPath) {
         const QString place = line.line > 0
                                   ? u"%1:%2:%3: "_s.arg(shownPath).arg(line.line).arg(line.column)
                                   : shownPath + u": "_s;
-        text << place + line.text;
+        text << visible(place + line.text);
     }
     text << summaryLine(result);
     return text;

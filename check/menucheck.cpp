@@ -114,6 +114,8 @@ private:
     void readDefaultPicture();
     void readEntries();
     bool checkLength(const Entry& entry, const MenuField& field, const QString& what);
+    void checkCut(const Entry& entry, const MenuField& field, const QString& what);
+    bool readingStopped();
     bool checkPicture(const Entry& entry);
     void checkCommand(const Entry& entry);
     void checkBackslash(const MenuField& field, const QString& path);
@@ -139,6 +141,7 @@ private:
     std::optional<MenuField> m_lineCut; // the current line's first unquoted field cut at a comma
     std::optional<Position> m_shift;    // the first place where the fields were shifted
     bool m_stopped = false;             // the error at which the menu stops has been reported
+    bool m_readingStopped = false;      // the reader's failure has been reported
 };
 
 CheckResult MenuWalk::run() {
@@ -249,8 +252,14 @@ void MenuWalk::readDefaultPicture() {
 
 void MenuWalk::readEntries() {
     for (int slot = 0; !atEnd(); ++slot) {
+        if (readingStopped())
+            return;
         if (!MenuState::isSlot(slot)) {
             const MenuField* next = peek();
+            if (!next) {
+                readingStopped();
+                return;
+            }
             fail(*next, u"%1 is one too many: the menu holds %2 entries at the most"_s
                             .arg(entryLabel(slot + 1, next->tooLong ? QString() : next->value))
                             .arg(MenuState::kSlots));
@@ -258,11 +267,14 @@ void MenuWalk::readEntries() {
         }
         Entry entry;
         entry.number = slot + 1;
-        take(entry.name);
+        if (!take(entry.name) && readingStopped())
+            return;
         const bool nameIsEmptyLine = m_emptyLine;
-        checkLength(entry, entry.name, u"name"_s);
+        checkCut(entry, entry.name, u"name"_s);
         if (!take(entry.picture)) {
-            if (nameIsEmptyLine) {
+            if (readingStopped()) {
+                // Reported where the reading stopped.
+            } else if (nameIsEmptyLine) {
                 fail(entry.name,
                      u"empty line at the end of the file starts entry %1, which has "
                      u"no picture, command line or description: remove it"_s.arg(entry.number));
@@ -280,15 +292,17 @@ void MenuWalk::readEntries() {
         if (checkLength(entry, entry.picture, u"picture"_s) && !checkPicture(entry))
             return;
         if (!take(entry.command)) {
-            endsInside(entry, u"its command line and description are missing"_s);
+            if (!readingStopped())
+                endsInside(entry, u"its command line and description are missing"_s);
             return;
         }
         const bool commandRead = checkLength(entry, entry.command, u"command line"_s);
         if (!take(entry.description)) {
-            endsInside(entry, u"its description is missing"_s);
+            if (!readingStopped())
+                endsInside(entry, u"its description is missing"_s);
             return;
         }
-        checkLength(entry, entry.description, u"description"_s);
+        checkCut(entry, entry.description, u"description"_s);
         if (commandRead)
             checkCommand(entry);
         m_result.entries.append(entry);
@@ -304,6 +318,31 @@ bool MenuWalk::checkLength(const Entry& entry, const MenuField& field, const QSt
                     .arg(entry.number)
                     .arg(menu::kMaxFieldBytes));
     return false;
+}
+
+// A name or a description that is too long is cut short and read on; the menu shows its start.
+void MenuWalk::checkCut(const Entry& entry, const MenuField& field, const QString& what) {
+    if (field.tooLong) {
+        warn(field, u"the %1 of entry %2 is longer than %3 bytes: the menu shows its first %3 "
+                    u"bytes"_s.arg(what)
+                        .arg(entry.number)
+                        .arg(menu::kMaxFieldBytes));
+    }
+}
+
+// The reading stops for good where a read fails or the file grows past the bytes that the menu
+// reads; the menu reports the entry it was in. Returns whether that has happened (and says so
+// once).
+bool MenuWalk::readingStopped() {
+    if (!m_reader.failed())
+        return false;
+    if (!std::exchange(m_readingStopped, true)) {
+        MenuField at;
+        at.line = m_reader.line();
+        at.column = m_reader.column();
+        fail(at, u"the menu file cannot be read on from here: %1"_s.arg(m_reader.failure()));
+    }
+    return true;
 }
 
 // Returns false when the failure looks like shifted fields: every later entry would then fail

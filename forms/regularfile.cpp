@@ -2,15 +2,19 @@
 
 #include <QFile>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <iterator>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace forms {
 
 namespace {
+
+constexpr int kShortages[] = {EMFILE, ENFILE, ENOMEM};
 
 void setError(QString* error, const QString& reason) {
     if (error)
@@ -56,8 +60,9 @@ std::unique_ptr<QFile> openRegularFile(const QString& path, QString* error) {
         ::close(fd);
         return nullptr;
     }
-    // Reads from a regular file never block; clear the flag so that nothing reads it as EAGAIN.
-    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    // The flag stays: a disk file reads the same with it, but some files that call themselves
+    // regular do not (/proc/kmsg waits for the kernel's next message), and for those a read now
+    // fails with EAGAIN instead of waiting for ever.
     auto file = std::make_unique<QFile>();
     if (!file->open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
         setError(error, file->errorString());
@@ -65,6 +70,12 @@ std::unique_ptr<QFile> openRegularFile(const QString& path, QString* error) {
         return nullptr;
     }
     return file;
+}
+
+bool isResourceShortage(const QString& reason) {
+    return std::any_of(std::begin(kShortages), std::end(kShortages), [&reason](int error) {
+        return reason == QString::fromLocal8Bit(std::strerror(error));
+    });
 }
 
 } // namespace forms

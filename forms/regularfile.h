@@ -12,7 +12,12 @@ namespace forms {
 // block the open until a writer came and a device such as /dev/zero never ends, so anything
 // else is never opened; and since the path may change after that check, the file is opened
 // without blocking and checked again on the open descriptor itself, leaving no window between
-// the check and the read. On failure returns null and, if asked, the reason.
+// the check and the read. The file stays non-blocking: a read that would wait fails instead.
+// On failure returns null and, if asked, the reason.
 std::unique_ptr<QFile> openRegularFile(const QString& path, QString* error = nullptr);
+
+// Whether a reason that openRegularFile gave means that the process or the system ran short (of
+// descriptors or memory), which is no fault of the file.
+bool isResourceShortage(const QString& reason);
 
 } // namespace forms

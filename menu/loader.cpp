@@ -8,6 +8,14 @@
 
 #include <QBuffer>
 #include <QFile>
+#include <QThreadPool>
+
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace {
 
@@ -23,6 +31,10 @@ constexpr float kParkingDistance = 1000;
 // How far into the menu file the loader looks ahead for picture paths: far more than 256
 // entries take in any real menu. Pictures of entries beyond it are loaded when reached.
 constexpr qint64 kLookaheadBytes = 1 << 20;
+
+// Descriptors that the start-up needs besides those of the decoding threads: the menu file, the
+// picture being loaded, the fonts and image plugins that Qt opens on first use.
+constexpr int kDescriptorsForStart = 8;
 
 QSize iconPixels(float twips) {
     const int pixels = forms::twipsToPixels(twips);
@@ -60,6 +72,34 @@ void planPictures(QFile& file, const QString& basepath, forms::PictureCache& pic
     }
 }
 
+// How many more descriptors the process could open now, counted by opening them, up to most.
+int spareDescriptors(int most) {
+    std::vector<int> opened;
+    for (int fd; int(opened.size()) < most && (fd = ::open("/", O_PATH | O_CLOEXEC)) >= 0;)
+        opened.push_back(fd);
+    for (const int fd : opened)
+        ::close(fd);
+    return int(opened.size());
+}
+
+// Pictures decode on Qt's thread pool, and each of its threads holds two descriptors: its event
+// loop's wakeup and the picture it reads. A thread that cannot get its wakeup aborts the whole
+// program (Qt and GLib give up without one), so under a tight `ulimit -n` fewer threads decode,
+// down to one, which is made while descriptors are still there and then kept busy.
+void fitDecodersToDescriptors() {
+    QThreadPool* pool = QThreadPool::globalInstance();
+    const int threads = pool->maxThreadCount();
+    const int spare = spareDescriptors(2 * threads + kDescriptorsForStart);
+    pool->setMaxThreadCount(std::clamp((spare - kDescriptorsForStart) / 2, 1, threads));
+}
+
+// The reports say "File Open Error" whatever failed; when the file is not to blame, because
+// the process or the system ran out of descriptors or memory, standard error says so.
+void explainShortage(const QString& path, const QString& reason) {
+    if (forms::isResourceShortage(reason))
+        std::fprintf(stderr, "tavelin: %s: %s\n", qPrintable(path), qPrintable(reason));
+}
+
 // Reads the entries, one slot and one icon each, until the file ends. Returns false at the
 // first failure; what was done before it stays done.
 bool loadEntries(Form1& form, menu::MenuFileReader& reader, forms::PictureCache& pictures) {
@@ -69,7 +109,8 @@ bool loadEntries(Form1& form, menu::MenuFileReader& reader, forms::PictureCache&
         const int slot = state.loadcount;
         if (!MenuState::isSlot(slot))
             return false;
-        if (!reader.readField(state.progname[slot]) || !reader.readField(state.progpic[slot]))
+        if (!reader.readField(state.progname[slot], menu::LongField::IsCut) ||
+            !reader.readField(state.progpic[slot]))
             return false;
 
         forms::ImageView* icon = slot > 0 ? form.Image1->create(slot) : form.Image1->element(0);
@@ -78,9 +119,12 @@ bool loadEntries(Form1& form, menu::MenuFileReader& reader, forms::PictureCache&
         icon->show();
         icon->setTwipHeight(kIconSize);
         icon->setTwipWidth(kIconSize);
-        const forms::PictureLoad picture = pictures.take(state.basepath + state.progpic[slot]);
-        if (!picture.ok())
+        const QString path = state.basepath + state.progpic[slot];
+        const forms::PictureLoad picture = pictures.take(path);
+        if (!picture.ok()) {
+            explainShortage(path, picture.error);
             return false;
+        }
         icon->setPicture(picture.picture);
 
         // Positions are 32-bit: every slot up to the last one gets its place.
@@ -90,8 +134,10 @@ bool loadEntries(Form1& form, menu::MenuFileReader& reader, forms::PictureCache&
                              ? static_cast<float>(place + kIconMargin)
                              : parkingTop);
 
-        if (!reader.readField(state.progcmd[slot]) || !reader.readField(state.progdesc[slot]))
+        if (!reader.readField(state.progcmd[slot]) ||
+            !reader.readField(state.progdesc[slot], menu::LongField::IsCut))
             return false;
+        // Counts the entries read whole: INSTALL starts none other.
         ++state.loadcount;
     }
     state.numprogs = state.loadcount;
@@ -109,13 +155,16 @@ void Form_Load(Form1& form) {
 void loadcfg(Form1& form) {
     MenuState& state = form.state;
     // Opened once: the look-ahead for pictures and the loader read the same file.
-    const std::unique_ptr<QFile> file =
-        forms::openRegularFile(state.basepath + QStringLiteral("arun.txt"));
+    const QString path = state.basepath + QStringLiteral("arun.txt");
+    QString error;
+    const std::unique_ptr<QFile> file = forms::openRegularFile(path, &error);
     if (!file) {
+        explainShortage(path, error);
         forms::showErrorReport(QStringLiteral("Error 300"), QStringLiteral("File Open Error"));
     } else {
         // Pictures decode on every core while the loader builds the strip; each comes out as
         // loadPicture() would make it, and the loader takes them in its own order.
+        fitDecodersToDescriptors();
         forms::PictureCache pictures(
             forms::pictureSizesForScreens({iconPixels(kIconSize), iconPixels(kSelectedIconSize)}));
         planPictures(*file, state.basepath, pictures);
@@ -123,9 +172,12 @@ void loadcfg(Form1& form) {
         reader.setDevice(file.get());
         // The default preview is optional: an empty file or a picture that fails is skipped.
         if (reader.readField(state.defpic)) {
-            const forms::PictureLoad preview = pictures.take(state.basepath + state.defpic);
-            if (preview.ok())
-                form.Image2->setPicture(preview.picture);
+            const QString preview = state.basepath + state.defpic;
+            const forms::PictureLoad load = pictures.take(preview);
+            if (load.ok())
+                form.Image2->setPicture(load.picture);
+            else
+                explainShortage(preview, load.error);
         }
         if (!loadEntries(form, reader, pictures))
             forms::showErrorReport(QStringLiteral("Error 500"), QStringLiteral("File Open Error"));

@@ -220,10 +220,31 @@ void TestCheck::diagnostics_data() {
         << def + entry("Caf\xe9 \x80")
         << QStringList{u"2:1: warning: bytes that are not valid UTF-8 were read as "
                        u"Windows-1252: \"Caf\u00e9 \u20ac\""_s};
-    QTest::newRow("field too long")
+    // Names and descriptions are cut where a character ends; paths and command lines fail.
+    QTest::newRow("description too long")
         << def + entry("A", "icon.png", "./setup.sh", QByteArray(9000, 'x'))
-        << QStringList{"5:1: error: the description of entry 1 is longer than 8192 bytes, more "
+        << QStringList{"5:1: warning: the description of entry 1 is longer than 8192 bytes: the "
+                       "menu shows its first 8192 bytes"};
+    QTest::newRow("name too long")
+        << def + entry(QByteArray(8193, 'n')) + entry("B")
+        << QStringList{"2:1: warning: the name of entry 1 is longer than 8192 bytes: the menu "
+                       "shows its first 8192 bytes"};
+    QTest::newRow("picture path too long")
+        << def + entry("A", QByteArray(8193, 'p'))
+        << QStringList{"3:1: error: the picture of entry 1 is longer than 8192 bytes, more than "
+                       "the menu reads" +
+                       kStops};
+    QTest::newRow("command line too long")
+        << def + entry("A", "icon.png", "./setup.sh " + QByteArray(8192, 'c'))
+        << QStringList{"4:1: error: the command line of entry 1 is longer than 8192 bytes, more "
                        "than the menu reads" +
+                       kStops};
+    // The menu reads no more than its limit: a file that goes on past it is cut there.
+    const QByteArray whole = def + entry("A");
+    QTest::newRow("menu file larger than the limit")
+        << whole + QByteArray(menu::kMaxMenuBytes, '\0')
+        << QStringList{u"6:%1: error: the menu file cannot be read on from here: the file is "
+                       u"larger than 16777216 bytes"_s.arg(menu::kMaxMenuBytes - whole.size() + 1) +
                        kStops};
 
     // Command lines that the menu loads but INSTALL cannot start.

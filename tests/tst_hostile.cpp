@@ -292,9 +292,22 @@ void tst_Hostile::menuFileContent_data() {
     QTest::newRow("default picture path over the field limit")
         << QByteArray(menu::kMaxFieldBytes + 1, 'd') + "\r\nOne\r\na.png\r\ncmd\r\ndesc\r\n"
         << QStringList{} << 1 << u"One"_s << 4;
+    // A name or a description is cut where a character ends; a path or a command line that
+    // long fails its entry, and none after it is read.
     QTest::newRow("name over the field limit")
         << "\r\n" + QByteArray(menu::kMaxFieldBytes + 1, 'n') + "\r\na.png\r\ncmd\r\ndesc\r\n"
-        << QStringList{kError500} << 0 << u""_s << 0;
+        << QStringList{} << 1 << QString(menu::kMaxFieldBytes, u'n') << 4;
+    QTest::newRow("description over the field limit, in UTF-8")
+        << "\r\nOne\r\na.png\r\ncmd\r\n" + QByteArray(menu::kMaxFieldBytes - 1, 'd') +
+               "\xC3\xA9\r\nTwo\r\na.png\r\ncmd\r\ndesc\r\n"
+        << QStringList{} << 2 << u"One"_s << int(menu::kMaxFieldBytes - 1);
+    QTest::newRow("picture path over the field limit")
+        << "\r\nOne\r\n" + QByteArray(menu::kMaxFieldBytes + 1, 'p') + "\r\ncmd\r\ndesc\r\n"
+        << QStringList{kError500} << 0 << u"One"_s << 0;
+    QTest::newRow("command line over the field limit")
+        << "\r\nOne\r\na.png\r\n./setup.sh " + QByteArray(menu::kMaxFieldBytes, 'c') +
+               "\r\ndesc\r\n"
+        << QStringList{kError500} << 0 << u"One"_s << 0;
 }
 
 void tst_Hostile::menuFileContent() {
