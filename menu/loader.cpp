@@ -8,6 +8,7 @@
 
 #include <QBuffer>
 #include <QFile>
+#include <QThread>
 #include <QThreadPool>
 
 #include <algorithm>
@@ -87,10 +88,10 @@ int spareDescriptors(int most) {
 // program (Qt and GLib give up without one), so under a tight `ulimit -n` fewer threads decode,
 // down to one, which is made while descriptors are still there and then kept busy.
 void fitDecodersToDescriptors() {
-    QThreadPool* pool = QThreadPool::globalInstance();
-    const int threads = pool->maxThreadCount();
+    const int threads = QThread::idealThreadCount();
     const int spare = spareDescriptors(2 * threads + kDescriptorsForStart);
-    pool->setMaxThreadCount(std::clamp((spare - kDescriptorsForStart) / 2, 1, threads));
+    QThreadPool::globalInstance()->setMaxThreadCount(
+        std::clamp((spare - kDescriptorsForStart) / 2, 1, threads));
 }
 
 // The reports say "File Open Error" whatever failed; when the file is not to blame, because

@@ -76,6 +76,8 @@ private slots:
     void executable_data();
     void executable();
     void executableJson();
+    void controlCharactersShowAsEscapes_data();
+    void controlCharactersShowAsEscapes();
 };
 
 void TestCheck::diagnostics_data() {
@@ -555,6 +557,48 @@ void TestCheck::executableJson() {
              u"picture \"gone.png\" of entry 2 \"B\" cannot be loaded: No such file or "
              "directory"_s +
                  kStops);
+}
+
+void TestCheck::controlCharactersShowAsEscapes_data() {
+    QTest::addColumn<QByteArray>("character");
+    QTest::addColumn<QString>("shown");
+
+    QTest::newRow("escape sequence that erases the line")
+        << "\x1b[2K\x1b[1A"_ba << u"\\x1b[2K\\x1b[1A"_s;
+    QTest::newRow("bell") << "\x07"_ba << u"\\x07"_s;
+    QTest::newRow("backspace") << "\x08"_ba << u"\\x08"_s;
+    QTest::newRow("tab") << "\t"_ba << u"\\t"_s;
+    QTest::newRow("delete") << "\x7f"_ba << u"\\x7f"_s;
+    QTest::newRow("C1 control sequence introducer") << "\xc2\x9b"_ba << u"\\u009b"_s;
+    QTest::newRow("C1 control in Windows-1252") << "\x81"_ba << u"\\u0081"_s;
+    QTest::newRow("line separator") << "\xe2\x80\xa8"_ba << u"\\u2028"_s;
+    QTest::newRow("right-to-left override") << "\xe2\x80\xae"_ba << u"\\u202e"_s;
+}
+
+void TestCheck::controlCharactersShowAsEscapes() {
+    // The text output goes to a terminal: what a menu holds must not act on it. A name and a
+    // missing picture both end up in the lines.
+    QFETCH(QByteArray, character);
+    QFETCH(QString, shown);
+    MenuFolder folder;
+    furnish(folder);
+    folder.menu("default.png\r\n" + entry("A" + character + "B", "x" + character + ".png") +
+                entry("Next"));
+
+    const check::CheckResult result = check::checkMenu(folder.path("arun.txt"));
+    const QStringList lines = check::reportLines(result, u"arun.txt"_s);
+
+    QVERIFY(result.errorCount() == 1);
+    const QString error = lines.filter(u": error: "_s).value(0);
+    QVERIFY2(error.contains(u"\"x"_s + shown + u".png\""_s), qPrintable(error));
+    QVERIFY2(error.contains(u"\"A"_s + shown + u"B\""_s), qPrintable(error));
+    for (const QString& line : lines) {
+        for (const QChar c : line) {
+            QVERIFY2(c.category() != QChar::Other_Control &&
+                         c.category() != QChar::Separator_Line && c != u'\u202e',
+                     qPrintable(line));
+        }
+    }
 }
 
 QTEST_MAIN(TestCheck)

@@ -84,6 +84,8 @@ private slots:
     void failureIsReported_data();
     void failureIsReported();
     void menuWithoutEntries();
+    void onlyEntriesReadWholeStart_data();
+    void onlyEntriesReadWholeStart();
 };
 
 void TestLaunch::startsTheSelectedEntry_data() {
@@ -285,6 +287,57 @@ void TestLaunch::menuWithoutEntries() {
 
     QCOMPARE(recorder.reports, QStringList{"Error 900 / Installer not found"});
     QVERIFY(form->Command1->isVisible());
+}
+
+void TestLaunch::onlyEntriesReadWholeStart_data() {
+    QTest::addColumn<QByteArray>("menu");
+    QTest::addColumn<int>("hovered");
+    QTest::addColumn<QStringList>("arguments"); // of the run; empty: Error 900, nothing runs
+
+    const QByteArray first = "\r\nFirst\r\nicon.png\r\n./record.sh --first\r\nAbout it\r\n";
+    // The file ends inside the second entry: Error 500 at start-up, but both icons are there.
+    QTest::newRow("cut inside the command line, that entry")
+        << first + "Second\r\nicon.png\r\n./record.sh --keep" << 1 << QStringList();
+    QTest::newRow("cut inside the command line, the entry before")
+        << first + "Second\r\nicon.png\r\n./record.sh --keep" << 0 << QStringList{"--first"};
+    QTest::newRow("cut before the description, that entry")
+        << first + "Second\r\nicon.png\r\n./record.sh --keep-data\r\n"
+        << 1 << QStringList();
+    QTest::newRow("the first entry cut")
+        << QByteArray("\r\nFirst\r\nicon.png\r\n./record.sh --keep") << 0 << QStringList();
+    QTest::newRow("a later picture fails, the entry before")
+        << first + "Second\r\nmissing.png\r\n./record.sh\r\nAbout\r\n"
+        << 0 << QStringList{"--first"};
+}
+
+void TestLaunch::onlyEntriesReadWholeStart() {
+    QFETCH(QByteArray, menu);
+    QFETCH(int, hovered);
+    QFETCH(QStringList, arguments);
+
+    MenuFolder folder;
+    folder.picture("icon.png", kIconColour);
+    const InstallerProbe probe(folder.path("records"));
+    probe.install(folder.path("record.sh"));
+    folder.menu(menu);
+    ReportRecorder recorder;
+    const std::unique_ptr<Form1> form = startTavelin();
+    QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+    QCOMPARE(recorder.reports, QStringList{"Error 500 / File Open Error"});
+    QCOMPARE(int(form->state.numprogs), 0);
+
+    QVERIFY(hover(*form, hovered));
+    clickInstall(*form);
+
+    if (arguments.isEmpty()) {
+        QCOMPARE(recorder.reports.size(), 2);
+        QCOMPARE(recorder.reports.last(), QStringLiteral("Error 900 / Installer not found"));
+        QCOMPARE(probe.runCount(), 0);
+    } else {
+        QTRY_COMPARE(probe.runCount(), 1);
+        QCOMPARE(probe.runs().constFirst().arguments, arguments);
+        QCOMPARE(recorder.reports.size(), 1);
+    }
 }
 
 QTEST_MAIN(TestLaunch)
