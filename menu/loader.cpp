@@ -85,8 +85,8 @@ int spareDescriptors(int most) {
 
 // Pictures decode on Qt's thread pool, and each of its threads holds two descriptors: its event
 // loop's wakeup and the picture it reads. A thread that cannot get its wakeup aborts the whole
-// program (Qt and GLib give up without one), so under a tight `ulimit -n` fewer threads decode,
-// down to one, which is made while descriptors are still there and then kept busy.
+// program (Qt and GLib give up without one), so under a tight `ulimit -n` only as many threads
+// decode as the spare descriptors allow, down to one.
 void fitDecodersToDescriptors() {
     const int threads = QThread::idealThreadCount();
     const int spare = spareDescriptors(2 * threads + kDescriptorsForStart);
