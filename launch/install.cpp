@@ -4,12 +4,20 @@
 #include "messagebox.h"
 #include "process.h"
 
+#include <cstdio>
+
 void Command1_Click(Form1& form) {
     const MenuState& state = form.state;
-    const bool started =
-        MenuState::isSlot(state.selprog) &&
-        forms::startCommandLine(state.basepath + state.progcmd[static_cast<size_t>(state.selprog)])
-            .started;
-    if (!started)
+    if (!MenuState::isSlot(state.selprog)) {
         forms::showErrorReport(QStringLiteral("Error 900"), QStringLiteral("Installer not found"));
+        return;
+    }
+    const forms::ProcessStart start =
+        forms::startCommandLine(state.basepath + state.progcmd[static_cast<size_t>(state.selprog)]);
+    if (!start.started) {
+        // The report's text is fixed; what really went wrong goes where a user who started the
+        // menu from a terminal, or a support script, can read it.
+        std::fprintf(stderr, "tavelin: Error 900: %s\n", qPrintable(start.error));
+        forms::showErrorReport(QStringLiteral("Error 900"), QStringLiteral("Installer not found"));
+    }
 }

@@ -1,5 +1,6 @@
 #include "loader.h"
 
+#include "findfile.h"
 #include "form1.h"
 #include "menufilereader.h"
 #include "messagebox.h"
@@ -49,12 +50,12 @@ void planPictures(QFile& file, const QString& basepath, forms::PictureCache& pic
     // As in the loader, a default picture field that cannot be read is passed over.
     QString field;
     if (read(field))
-        pictures.plan(basepath + field);
+        pictures.plan(forms::findFile(basepath + field));
     for (int slot = 0; MenuState::isSlot(slot) && !reader.atEnd(); ++slot) {
         QString name, picture, command, description;
         if (!read(name) || !read(picture))
             return;
-        pictures.plan(basepath + picture);
+        pictures.plan(forms::findFile(basepath + picture));
         if (!read(command) || !read(description))
             return;
     }
@@ -78,7 +79,8 @@ bool loadEntries(Form1& form, menu::MenuFileReader& reader, forms::PictureCache&
         icon->show();
         icon->setTwipHeight(kIconSize);
         icon->setTwipWidth(kIconSize);
-        const forms::PictureLoad picture = pictures.take(state.basepath + state.progpic[slot]);
+        const forms::PictureLoad picture =
+            pictures.take(forms::findFile(state.basepath + state.progpic[slot]));
         if (!picture.ok())
             return false;
         icon->setPicture(picture.picture);
@@ -108,9 +110,10 @@ void Form_Load(Form1& form) {
 
 void loadcfg(Form1& form) {
     MenuState& state = form.state;
-    // Opened once: the look-ahead for pictures and the loader read the same file.
+    // Opened once: the look-ahead for pictures and the loader read the same file. A disc made on
+    // Windows may call it ARUN.TXT; pictures are found as the menu names them there, too.
     const std::unique_ptr<QFile> file =
-        forms::openRegularFile(state.basepath + QStringLiteral("arun.txt"));
+        forms::openRegularFile(forms::findFile(state.basepath + QStringLiteral("arun.txt")));
     if (!file) {
         forms::showErrorReport(QStringLiteral("Error 300"), QStringLiteral("File Open Error"));
     } else {
@@ -123,7 +126,8 @@ void loadcfg(Form1& form) {
         reader.setDevice(file.get());
         // The default preview is optional: an empty file or a picture that fails is skipped.
         if (reader.readField(state.defpic)) {
-            const forms::PictureLoad preview = pictures.take(state.basepath + state.defpic);
+            const forms::PictureLoad preview =
+                pictures.take(forms::findFile(state.basepath + state.defpic));
             if (preview.ok())
                 form.Image2->setPicture(preview.picture);
         }
