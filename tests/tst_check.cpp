@@ -11,6 +11,7 @@
 #include <QTest>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 
@@ -129,6 +130,8 @@ private slots:
     void menuFileFor();
     void agreesWithTheMenu_data();
     void agreesWithTheMenu();
+    void menuFileInAnotherCase();
+    void folderNamedInLatin1();
     void executable_data();
     void executable();
     void executableJson();
@@ -566,6 +569,59 @@ void TestCheck::agreesWithTheMenu() {
         QCOMPARE(recorder.reports, QStringList{"Error 500 / File Open Error"});
         QCOMPARE(int(form.state.numprogs), 0);
     }
+}
+
+// A disc made on Windows names its menu ARUN.TXT: the checker finds it where the menu does.
+void TestCheck::menuFileInAnotherCase() {
+    MenuFolder folder;
+    furnish(folder);
+    folder.file("ARUN.TXT", "default.png\r\n" + entry("A"));
+    ReportRecorder recorder;
+
+    const QString path = check::menuFileFor(QString());
+    const check::CheckResult result = check::checkMenu(path);
+    Form1 form;
+    Form_Load(form);
+
+    QCOMPARE(path, u"ARUN.TXT"_s);
+    QCOMPARE(describe(result), QStringList());
+    QCOMPARE(result.entries.size(), 1);
+    QCOMPARE(check::menuFileFor(folder.path(".")), folder.path("./ARUN.TXT"));
+    QCOMPARE(recorder.reports, QStringList());
+    QCOMPARE(int(form.state.numprogs), 1);
+}
+
+// A menu in a folder named in an older encoding (é as the one byte 0xE9), which is not valid
+// UTF-8: its name must never become text and back, or every path in it names another folder.
+void TestCheck::folderNamedInLatin1() {
+    MenuFolder folder;
+    QCOMPARE(::mkdir("caf\xe9", 0700), 0);
+    QCOMPARE(::chdir("caf\xe9"), 0);
+    // Relative names only: the folder's own name never passes through a QString.
+    QImage picture(16, 16, QImage::Format_RGB32);
+    picture.fill(Qt::red);
+    QVERIFY(picture.save(u"icon.png"_s));
+    const auto write = [](const QString& name, const QByteArray& bytes) {
+        QFile file(name);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QCOMPARE(file.write(bytes), bytes.size());
+    };
+    write(u"setup.sh"_s, "#!/bin/sh\nexit 0\n");
+    QVERIFY(QFile::setPermissions(u"setup.sh"_s, QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+    write(u"plain.sh"_s, "#!/bin/sh\nexit 0\n");
+    write(u"arun.txt"_s, "icon.png\r\n" + entry("A") + entry("B", "icon.png", "plain.sh"));
+    ReportRecorder recorder;
+
+    const check::CheckResult result = check::checkMenu(check::menuFileFor(QString()));
+    Form1 form;
+    Form_Load(form);
+
+    QCOMPARE(describe(result),
+             QStringList{"8:1: note: program \"plain.sh\" of entry 2 \"B\" has no execute "
+                         "permission: INSTALL starts it through /bin/sh"});
+    QCOMPARE(result.entries.size(), 2);
+    QCOMPARE(recorder.reports, QStringList());
+    QCOMPARE(int(form.state.numprogs), 2);
 }
 
 void TestCheck::executable_data() {

@@ -1,3 +1,4 @@
+#include "findfile.h"
 #include "installerprobe.h"
 #include "menufolder.h"
 #include "process.h"
@@ -61,6 +62,8 @@ private slots:
     void cleanupTestCase();
     void splitCommandLine_data();
     void splitCommandLine();
+    void findFile_data();
+    void findFile();
     void findProgram_data();
     void findProgram();
     void startsDetachedWithArguments();
@@ -139,6 +142,66 @@ void TestProcess::splitCommandLine() {
     const forms::Command command = forms::splitCommandLine(commandLine);
     QCOMPARE(command.program, program);
     QCOMPARE(command.arguments, arguments);
+}
+
+void TestProcess::findFile_data() {
+    QTest::addColumn<QStringList>("files"); // made empty, with their folders; "x -> y": a link
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("found");
+
+    QTest::newRow("as written") << QStringList{"a/b.txt"} << "a/b.txt"
+                                << "a/b.txt";
+    QTest::newRow("backslashes") << QStringList{"a/b/c.txt"} << "a\\b\\c.txt"
+                                 << "a/b/c.txt";
+    QTest::newRow("letter case") << QStringList{"Pics/Atlas.JPG"} << "pics/atlas.jpg"
+                                 << "Pics/Atlas.JPG";
+    QTest::newRow("dot, backslash and letter case") << QStringList{"setup.exe"} << ".\\SETUP.EXE"
+                                                    << "./setup.exe";
+    QTest::newRow("up a folder") << QStringList{"Art/x.png", "sub/"} << "sub\\..\\art\\X.PNG"
+                                 << "sub/../Art/x.png";
+    QTest::newRow("a name with a backslash, as written")
+        << QStringList{"a\\b.txt", "a/b.txt"} << "a\\b.txt"
+        << "a\\b.txt";
+    QTest::newRow("a name as written, before another case")
+        << QStringList{"x.txt", "X.txt"} << "x.txt"
+        << "x.txt";
+    QTest::newRow("two names in another case") << QStringList{"x.txt", "X.txt"} << "X.TXT"
+                                               << "X.TXT";
+    QTest::newRow("two folders in another case")
+        << QStringList{"Pics/a.png", "PICS/a.png"} << "pics\\a.png"
+        << "pics\\a.png";
+    QTest::newRow("a file where a folder belongs") << QStringList{"a"} << "A/b"
+                                                   << "A/b";
+    QTest::newRow("missing") << QStringList{"a/b.txt"} << "a\\c.txt"
+                             << "a\\c.txt";
+    QTest::newRow("a link that leads nowhere, as written")
+        << QStringList{"link -> nowhere"} << "link"
+        << "link";
+    QTest::newRow("empty") << QStringList() << ""
+                           << "";
+}
+
+void TestProcess::findFile() {
+    QFETCH(QStringList, files);
+    QFETCH(QString, path);
+    QFETCH(QString, found);
+
+    MenuFolder folder;
+    for (const QString& file : files) {
+        if (file.contains(QLatin1String(" -> "))) {
+            const QStringList link = file.split(QLatin1String(" -> "));
+            QVERIFY(QFile::link(link[1], link[0]));
+        } else if (file.endsWith(QLatin1Char('/'))) {
+            QVERIFY(QDir().mkpath(file));
+        } else {
+            QVERIFY(QDir().mkpath(QFileInfo(file).path()));
+            folder.file(file, {});
+        }
+    }
+    QCOMPARE(forms::findFile(path), found);
+    // Spelt as an absolute path, the same file is found.
+    if (!path.isEmpty())
+        QCOMPARE(forms::findFile(folder.path(path)), folder.path(found));
 }
 
 void TestProcess::findProgram_data() {
