@@ -246,6 +246,8 @@ ProgramStart planProgramStart(const QString& path) {
         start.problem = QStringLiteral("is an empty file");
     } else if (head.startsWith("#!")) {
         planScript(start, head, file->atEnd());
+    } else if (head.startsWith(ELFMAG) && head.size() < EI_NIDENT + 4) {
+        start.problem = cutShort(head.size());
     } else if (head.startsWith(ELFMAG)) {
         const ElfIdentity identity = identityOf(head);
         const ElfIdentity& here = nativeIdentity();

@@ -347,6 +347,8 @@ void TestProcess::startsAsTheKernelWould_data() {
                                                   << "" << QStringList() << "is a Windows program";
     QTest::newRow("ELF of another machine") << "./foreign"
                                             << "" << QStringList() << "another kind of computer";
+    QTest::newRow("ELF cut inside its identification") << "./elf-start"
+                                                       << "" << QStringList() << "is cut short";
     QTest::newRow("truncated ELF") << "./truncated"
                                    << "" << QStringList() << "is cut short";
     QTest::newRow("folder") << "./folder"
@@ -386,6 +388,8 @@ void TestProcess::startsAsTheKernelWould() {
         QVERIFY(shell.open(QIODevice::ReadOnly));
         folder.file("truncated", shell.read(3000));
     }
+    folder.file("elf-start", "\x7f"
+                             "ELF\x02\x01");
     folder.file("setup.exe", QByteArray("MZ\x90\x00\x03\x00\x00\x00", 8) + QByteArray(120, 0));
     folder.file("setup-x.exe", QByteArray("MZ\x90\x00\x03\x00\x00\x00", 8));
     QVERIFY(QFile::setPermissions(folder.path("setup-x.exe"),
