@@ -135,6 +135,7 @@ private slots:
     void executable_data();
     void executable();
     void executableJson();
+    void executableGivenALatin1Folder();
 };
 
 void TestCheck::diagnostics_data() {
@@ -595,8 +596,9 @@ void TestCheck::menuFileInAnotherCase() {
 // UTF-8: its name must never become text and back, or every path in it names another folder.
 void TestCheck::folderNamedInLatin1() {
     MenuFolder folder;
-    QCOMPARE(::mkdir("caf\xe9", 0700), 0);
-    QCOMPARE(::chdir("caf\xe9"), 0);
+    const Latin1Folder latin1Folder;
+    QVERIFY(!latin1Folder.path().isEmpty());
+    QCOMPARE(::chdir(latin1Folder.path().constData()), 0);
     // Relative names only: the folder's own name never passes through a QString.
     QImage picture(16, 16, QImage::Format_RGB32);
     picture.fill(Qt::red);
@@ -741,6 +743,37 @@ void TestCheck::executableJson() {
              u"picture \"gone.png\" of entry 2 \"B\" cannot be loaded: No such file or "
              "directory"_s +
                  kStops);
+}
+
+// The folder's name, é as the one byte 0xE9, reaches the checker as bytes that are not valid
+// UTF-8; given as a folder or as the menu file in it, it is still the folder checked.
+void TestCheck::executableGivenALatin1Folder() {
+    MenuFolder folder;
+    const Latin1Folder latin1Folder;
+    QVERIFY(!latin1Folder.path().isEmpty());
+    QCOMPARE(::chdir(latin1Folder.path().constData()), 0);
+    QImage picture(16, 16, QImage::Format_RGB32);
+    picture.fill(Qt::red);
+    QVERIFY(picture.save(u"icon.png"_s));
+    QFile menu(u"arun.txt"_s);
+    QVERIFY(menu.open(QIODevice::WriteOnly));
+    menu.write("icon.png\r\n" + entry("A", "icon.png", "sh -c true"));
+    menu.close();
+    QCOMPARE(::chdir(".."), 0);
+
+    for (const char* argument : {"caf\\351", "caf\\351/", "caf\\351/arun.txt"}) {
+        QProcess process;
+        process.setWorkingDirectory(folder.path(u"."_s));
+        // Only a shell hands a program an argument that is not valid UTF-8: QProcess encodes
+        // its arguments from text.
+        process.start(u"/bin/sh"_s,
+                      {u"-c"_s, u"exec \"$0\" \"$(printf '%1')\""_s.arg(QLatin1String(argument)),
+                       QStringLiteral(TAVELIN_CHECK_BINARY)});
+        QVERIFY(process.waitForFinished(30000));
+        const QByteArray output = process.readAllStandardOutput();
+        QVERIFY2(output.endsWith("\n1 entry, 0 errors, 0 warnings\n"), output.constData());
+        QCOMPARE(process.exitCode(), 0);
+    }
 }
 
 QTEST_MAIN(TestCheck)

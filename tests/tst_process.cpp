@@ -420,10 +420,11 @@ void TestProcess::startsAsTheKernelWould() {
 void TestProcess::startsInAFolderNamedInLatin1() {
     MenuFolder folder;
     const InstallerProbe probe(folder.path("records"));
-    QCOMPARE(::mkdir("caf\xe9", 0700), 0);
-    QCOMPARE(::chdir("caf\xe9"), 0);
+    const Latin1Folder latin1Folder;
+    QVERIFY(!latin1Folder.path().isEmpty());
+    QCOMPARE(::chdir(latin1Folder.path().constData()), 0);
     const QByteArray latin1 = currentFolderBytes();
-    QVERIFY(latin1.endsWith("/caf\xe9"));
+    QCOMPARE(latin1, latin1Folder.path());
     // Relative names: the folder's own name never passes through a QString.
     probe.install(QStringLiteral("probe.sh"));
     probe.install(QStringLiteral("plain.sh"), false);
