@@ -350,8 +350,8 @@ void MenuWalk::checkCommand(const Entry& entry) {
         problem = u"is not found"_s;
     QStringList parts{u"program %1 of %2 %3: %4"_s.arg(
         quote(command.program), label, problem,
-        start.crashes ? u"INSTALL starts it, and it crashes at once"_s
-                      : u"INSTALL will report Error 900"_s)};
+        start.startsAndFails ? u"INSTALL starts it, and it fails at once"_s
+                             : u"INSTALL will report Error 900"_s)};
     if (isPicture(field.value))
         parts << u"the command field is a picture, so the fields look shifted"_s;
     if (found.isEmpty())

@@ -84,6 +84,13 @@ void planScript(ProgramStart& start, const QByteArray& head, bool wholeFile) {
         argument.chop(1);
 
     start.problem = interpreterProblem(interpreter, start.executable);
+    if (start.ok() && start.executable && argument.endsWith('\r')) {
+        // The interpreter exists and starts, and then fails on an option or a name with a CR.
+        start.problem = QStringLiteral("has a #! line that ends in CR (written on Windows), so "
+                                       "its interpreter gets the argument %1")
+                            .arg(quoted(argument));
+        start.startsAndFails = true;
+    }
     if (start.executable || !start.ok())
         return;
     QStringList arguments;
@@ -184,7 +191,7 @@ void planElf(ProgramStart& start, QFile& file) {
         if ((segment.p_type == PT_LOAD || segment.p_type == PT_INTERP) && !inFile) {
             start.problem = cutShort(size);
             // Only the segments are missing: the kernel maps what is there and starts it.
-            start.crashes = segment.p_type == PT_LOAD;
+            start.startsAndFails = segment.p_type == PT_LOAD;
             return;
         }
         if (segment.p_type == PT_INTERP && loader.isEmpty() && segment.p_filesz > 1) {

@@ -20,8 +20,8 @@ struct ProgramStart {
     // Why the file cannot start or cannot run, as a phrase after its name ("is a Windows
     // program, which cannot run here"); empty when nothing stands in the way.
     QString problem;
-    bool executable = false; // the file has execute permission: the kernel decides
-    bool crashes = false;    // the kernel starts it all the same, and it crashes at once
+    bool executable = false;     // the file has execute permission: the kernel decides
+    bool startsAndFails = false; // the kernel starts it all the same, and it fails at once
 
     bool ok() const { return problem.isEmpty(); }
 };

@@ -38,6 +38,7 @@ void furnish(const MenuFolder& folder) {
     folder.file("crlf.sh", "#!/bin/sh\r\nexit 0\r\n");
     folder.file("crlf-x.sh", "#!/bin/sh\r\nexit 0\r\n");
     folder.file("env.sh", "#!/usr/bin/env sh\nexit 0\n");
+    folder.file("env-crlf-x.sh", "#!/usr/bin/env sh\r\nexit 0\r\n");
     folder.file("nointerpreter.sh", "#!/nonexistent/sh\nexit 0\n");
     folder.file("setup.exe", QByteArray("MZ\x90\x00\x03\x00\x00\x00", 8) + QByteArray(56, 0));
     QFile shell(QFileInfo(QStandardPaths::findExecutable(u"sh"_s)).canonicalFilePath());
@@ -50,7 +51,8 @@ void furnish(const MenuFolder& folder) {
     foreign[18] = foreign[18] == '\xb7' ? '\x3e' : '\xb7';
     foreign[19] = 0;
     folder.file("foreign", foreign);
-    for (const char* name : {"crlf-x.sh", "nointerpreter.sh", "truncated", "header-only"})
+    for (const char* name :
+         {"crlf-x.sh", "env-crlf-x.sh", "nointerpreter.sh", "truncated", "header-only"})
         QVERIFY(QFile::setPermissions(folder.path(name), executable));
     QCOMPARE(::mkfifo(QFile::encodeName(folder.path("fifo")).constData(), 0700), 0);
 
@@ -360,6 +362,13 @@ void TestCheck::diagnostics_data() {
                                               "interpreter \"/bin/sh\\r\", which does not "
                                               "exist") +
                        error900};
+    QTest::newRow("CRLF #!/usr/bin/env sh with the bit")
+        << command("./env-crlf-x.sh")
+        << QStringList{"4:1: warning: " + program("./env-crlf-x.sh",
+                                                  "has a #! line that ends in CR (written on "
+                                                  "Windows), so its interpreter gets the argument "
+                                                  "\"sh\\r\": INSTALL starts it, and it fails "
+                                                  "at once")};
     QTest::newRow("interpreter missing")
         << command("./nointerpreter.sh")
         << QStringList{"4:1: warning: " +
@@ -387,7 +396,7 @@ void TestCheck::diagnostics_data() {
         << QStringList{"4:1: warning: " + program("./truncated",
                                                   "is cut short (the file ends after 3000 bytes, "
                                                   "before the program does): INSTALL starts it, "
-                                                  "and it crashes at once")};
+                                                  "and it fails at once")};
     QTest::newRow("ELF cut inside its header")
         << command("./header-only")
         << QStringList{"4:1: warning: " +
