@@ -25,6 +25,13 @@ QString quoted(const QByteArray& name) {
     return QLatin1Char('"') + text + QLatin1Char('"');
 }
 
+// The kernel takes an interpreter's or a loader's name without a slash from the current
+// directory, where QProcess would look for it on PATH.
+QString executedName(const QByteArray& name) {
+    const QString text = QFile::decodeName(name);
+    return name.contains('/') ? text : QStringLiteral("./") + text;
+}
+
 bool isExecutableFile(const QByteArray& path) {
     struct stat st {};
     return ::stat(path.constData(), &st) == 0 && S_ISREG(st.st_mode) &&
@@ -97,7 +104,7 @@ void planScript(ProgramStart& start, const QByteArray& head, bool wholeFile) {
     if (!argument.isEmpty())
         arguments << QFile::decodeName(argument);
     arguments << start.program;
-    start.program = QFile::decodeName(interpreter);
+    start.program = executedName(interpreter);
     start.arguments = arguments;
 }
 
@@ -214,7 +221,7 @@ void planElf(ProgramStart& start, QFile& file) {
         return;
     }
     start.arguments = {start.program};
-    start.program = QFile::decodeName(loader);
+    start.program = executedName(loader);
 }
 
 } // namespace
