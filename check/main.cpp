@@ -80,9 +80,10 @@ int main(int argc, char* argv[]) {
     }
 
     const QString path = check::menuFileFor(arguments.value(0));
-    const check::CheckResult result = check::checkMenu(
-        arguments.value(0).isEmpty() ? path
-                            : enterMenuFolder(givenBytes(argc, argv, arguments.first()), path));
+    const check::CheckResult result =
+        check::checkMenu(arguments.value(0).isEmpty()
+                             ? path
+                             : enterMenuFolder(givenBytes(argc, argv, arguments.first()), path));
     if (parser.isSet(json))
         write(stdout, check::reportJson(result, path).toJson(QJsonDocument::Indented));
     else
