@@ -1,5 +1,6 @@
 #include "scroll.h"
 
+#include "findfile.h"
 #include "form1.h"
 #include "picture.h"
 
@@ -20,8 +21,10 @@ void VScroll1_Scroll(Form1& form) {
 
     if (!form.Command1->isHidden()) {
         // A default picture that cannot be read leaves the preview empty, as at start-up; the
-        // drag must still move the strip and hide INSTALL.
-        const forms::PictureLoad preview = forms::loadPicture(state.basepath + state.defpic);
+        // drag must still move the strip and hide INSTALL. It is found as the loader found it,
+        // also when the menu was written on Windows.
+        const forms::PictureLoad preview =
+            forms::loadPicture(forms::findFile(state.basepath + state.defpic));
         form.Image2->setPicture(preview.picture);
         form.Label3->show();
     }

@@ -20,7 +20,15 @@ QString counted(qsizetype count, const QString& one, const QString& many) {
 }
 
 QString severityName(Severity severity) {
-    return severity == Severity::Error ? u"error"_s : u"warning"_s;
+    switch (severity) {
+    case Severity::Note:
+        return u"note"_s;
+    case Severity::Warning:
+        return u"warning"_s;
+    case Severity::Error:
+        break;
+    }
+    return u"error"_s;
 }
 
 QString where(const MenuField& field) {

@@ -1,9 +1,10 @@
 #include "menucheck.h"
 
+#include "findfile.h"
 #include "menustate.h"
 #include "picture.h"
 #include "process.h"
-#include "regularfile.h"
+#include "programfile.h"
 
 #include <QDir>
 #include <QFile>
@@ -23,7 +24,8 @@ int CheckResult::errorCount() const {
 }
 
 int CheckResult::warningCount() const {
-    return int(diagnostics.size()) - errorCount();
+    return int(std::count_if(diagnostics.cbegin(), diagnostics.cend(),
+                             [](const Diagnostic& d) { return d.severity == Severity::Warning; }));
 }
 
 int CheckResult::exitStatus() const {
@@ -38,11 +40,13 @@ QString entryLabel(int number, const QString& name) {
 }
 
 QString menuFileFor(const QString& argument) {
+    // The menu reads ARUN.TXT when a disc made on Windows has no arun.txt.
     if (argument.isEmpty())
-        return u"arun.txt"_s;
+        return forms::findFile(u"arun.txt"_s);
     if (!QFileInfo(argument).isDir())
         return argument;
-    return argument.endsWith(u'/') ? argument + u"arun.txt"_s : argument + u"/arun.txt"_s;
+    return forms::findFile(argument.endsWith(u'/') ? argument + u"arun.txt"_s
+                                                   : argument + u"/arun.txt"_s);
 }
 
 namespace {
@@ -55,26 +59,6 @@ QString quote(const QString& text) {
 // whole entries of four; the first line may carry the default picture in front of them.
 bool wholeEntries(int first, int count) {
     return (first == 1 ? count - 1 : count) % 4 == 0;
-}
-
-// Why INSTALL could not start an existing program file, or an empty string when it could.
-QString whyNotStartable(const QString& program) {
-    const QFileInfo info(program);
-    if (info.isDir())
-        return u"is a directory"_s;
-    if (!info.isExecutable())
-        return u"is not executable (chmod +x)"_s;
-    // The kernel runs a binary or a file that starts with "#!"; a text file without that line
-    // is refused. A file we cannot read is left to the start itself.
-    const std::unique_ptr<QFile> file = forms::openRegularFile(program);
-    if (!file)
-        return {};
-    const QByteArray head = file->read(512);
-    if (head.isEmpty())
-        return u"is an empty file"_s;
-    if (!head.startsWith("#!") && !head.contains('\0'))
-        return u"is a text file without a #! line"_s;
-    return {};
 }
 
 struct Position {
@@ -98,9 +82,11 @@ QString labelOf(const Entry& entry) {
 // the loader accepts but an author hardly meant makes a warning.
 class MenuWalk {
 public:
+    // The folder is kept as spelt in path: made absolute, a folder whose name is not valid
+    // UTF-8 would be turned into text and back, and name another folder.
     explicit MenuWalk(const QString& path)
         : m_path(path)
-        , m_folder(QFileInfo(path).absoluteDir()) {}
+        , m_folder(QFileInfo(path).path()) {}
 
     CheckResult run();
 
@@ -118,18 +104,19 @@ private:
     bool readingStopped();
     bool checkPicture(const Entry& entry);
     void checkCommand(const Entry& entry);
-    void checkBackslash(const MenuField& field, const QString& path);
+    void checkWrittenPath(const MenuField& field, const QString& path);
     void endsInside(const Entry& entry, const QString& missing);
 
     QString resolve(const QString& path) const;
     bool isPicture(const QString& path) const;
     void markShift(const MenuField& field);
     QStringList shiftHint(const MenuField& at) const;
+    void note(const MenuField& at, const QString& message);
     void warn(const MenuField& at, const QString& message);
     void fail(const MenuField& at, QString message);
 
     QString m_path;
-    QDir m_folder;
+    QString m_folder;
     menu::MenuFileReader m_reader;
     std::optional<MenuField> m_ahead; // a field read ahead for a hint but not yet walked
     CheckResult m_result;
@@ -146,7 +133,7 @@ private:
 
 CheckResult MenuWalk::run() {
     QString reason;
-    if (!m_reader.open(m_path, &reason)) {
+    if (!m_reader.open(forms::findFile(m_path), &reason)) {
         m_result.diagnostics.append(
             {Severity::Error, 0, 0,
              u"cannot open the menu file: %1 (the menu reports Error 300)"_s.arg(reason)});
@@ -242,8 +229,8 @@ void MenuWalk::readDefaultPicture() {
                     u"shows no preview"_s.arg(menu::kMaxFieldBytes));
         return;
     }
-    checkBackslash(field, field.value);
-    const forms::PictureLoad preview = forms::loadPicture(resolve(field.value));
+    checkWrittenPath(field, field.value);
+    const forms::PictureLoad preview = forms::loadPicture(forms::findFile(resolve(field.value)));
     if (!preview.ok()) {
         warn(field, u"default picture %1 cannot be loaded: %2; the menu skips it and shows no "
                     u"preview"_s.arg(quote(field.value), preview.error));
@@ -349,8 +336,8 @@ bool MenuWalk::readingStopped() {
 // the same way, so the walk stops instead of repeating it.
 bool MenuWalk::checkPicture(const Entry& entry) {
     const MenuField& field = entry.picture;
-    checkBackslash(field, field.value);
-    const forms::PictureLoad load = forms::loadPicture(resolve(field.value));
+    checkWrittenPath(field, field.value);
+    const forms::PictureLoad load = forms::loadPicture(forms::findFile(resolve(field.value)));
     if (load.ok())
         return true;
     QStringList parts{u"picture %1 of %2 cannot be loaded: %3"_s.arg(quote(field.value),
@@ -375,22 +362,35 @@ void MenuWalk::checkCommand(const Entry& entry) {
         warn(field, u"%1 has an empty command line: INSTALL will report Error 900"_s.arg(label));
         return;
     }
-    checkBackslash(field, command.program);
+    checkWrittenPath(field, command.program);
     // The menu starts installers in its own folder, so that is where the lookup runs.
-    const QString found = forms::findProgram(command.program, m_folder.absolutePath());
+    const QString found = forms::findProgram(command.program, m_folder);
+    const forms::ProgramStart start =
+        found.isEmpty() ? forms::ProgramStart() : forms::planProgramStart(found);
+    if (!found.isEmpty() && start.ok()) {
+        if (!start.executable) {
+            // Everything on a FAT stick or a disc lacks the permission; the menu copes.
+            note(field, u"program %1 of %2 has no execute permission: INSTALL starts it through "
+                        u"%3"_s.arg(quote(command.program), label,
+                                    QStringList(QStringList{start.program} +
+                                                start.arguments.mid(0, start.arguments.size() - 1))
+                                        .join(u' ')));
+        }
+        return;
+    }
     QString problem;
     if (!found.isEmpty())
-        problem = whyNotStartable(found);
-    else if (!command.program.contains(u'/'))
+        problem = start.problem;
+    else if (!command.program.contains(u'/') && !command.program.contains(u'\\'))
         problem = u"is not found in the menu's folder or on PATH"_s;
     else if (QDir::isRelativePath(command.program))
         problem = u"is not found in the menu's folder"_s;
     else
         problem = u"is not found"_s;
-    if (problem.isEmpty())
-        return;
-    QStringList parts{u"program %1 of %2 %3: INSTALL will report Error 900"_s.arg(
-        quote(command.program), label, problem)};
+    QStringList parts{u"program %1 of %2 %3: %4"_s.arg(
+        quote(command.program), label, problem,
+        start.startsAndFails ? u"INSTALL starts it, and it fails at once"_s
+                             : u"INSTALL will report Error 900"_s)};
     if (isPicture(field.value))
         parts << u"the command field is a picture, so the fields look shifted"_s;
     if (found.isEmpty())
@@ -398,9 +398,25 @@ void MenuWalk::checkCommand(const Entry& entry) {
     warn(field, parts.join(u"; "_s));
 }
 
-void MenuWalk::checkBackslash(const MenuField& field, const QString& path) {
-    if (path.contains(u'\\'))
-        warn(field, u"backslash in the path %1: use / between folders"_s.arg(quote(path)));
+// Paths written on Windows work in the menu, which reads them as Windows would; they are worth
+// a note all the same, since other programs do not.
+void MenuWalk::checkWrittenPath(const MenuField& field, const QString& path) {
+    if (path.contains(u'\\')) {
+        note(field, u"backslash in the path %1: the menu reads it as /, as Windows does; / works "
+                    u"on both"_s.arg(quote(path)));
+    }
+    const QString written = resolve(path);
+    const QString found = forms::findFile(written);
+    QString slashed = written;
+    slashed.replace(u'\\', u'/');
+    if (found != written && found != slashed) {
+        const QString folder = m_folder + u'/';
+        const QString shown = QDir::isRelativePath(path) && found.startsWith(folder)
+                                  ? found.mid(folder.size())
+                                  : found;
+        note(field,
+             u"%1 is found as %2, whose letter case differs"_s.arg(quote(path), quote(shown)));
+    }
 }
 
 void MenuWalk::endsInside(const Entry& entry, const QString& missing) {
@@ -411,11 +427,13 @@ void MenuWalk::endsInside(const Entry& entry, const QString& missing) {
 
 QString MenuWalk::resolve(const QString& path) const {
     // The menu takes paths as written from its own folder; the empty path is the empty picture.
-    return path.isEmpty() ? path : m_folder.filePath(path);
+    if (path.isEmpty() || QDir::isAbsolutePath(path))
+        return path;
+    return m_folder + u'/' + path;
 }
 
 bool MenuWalk::isPicture(const QString& path) const {
-    return !path.isEmpty() && forms::loadPicture(resolve(path)).ok();
+    return !path.isEmpty() && forms::loadPicture(forms::findFile(resolve(path))).ok();
 }
 
 void MenuWalk::markShift(const MenuField& field) {
@@ -427,6 +445,10 @@ QStringList MenuWalk::shiftHint(const MenuField& at) const {
     if (!m_shift || !(*m_shift < positionOf(at)))
         return {};
     return {u"the fields were shifted at %1:%2"_s.arg(m_shift->line).arg(m_shift->column)};
+}
+
+void MenuWalk::note(const MenuField& at, const QString& message) {
+    m_result.diagnostics.append({Severity::Note, at.line, at.column, message});
 }
 
 void MenuWalk::warn(const MenuField& at, const QString& message) {

@@ -1,4 +1,6 @@
 #include "process.h"
+#include "findfile.h"
+#include "programfile.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -32,7 +34,34 @@ void keepDescriptorsFromChildren() {
 } // namespace
 
 Command splitCommandLine(const QString& commandLine) {
-    QStringList words = QProcess::splitCommand(commandLine);
+    // QProcess::splitCommand() splits at every character that QChar::isSpace() takes for a
+    // space, a no-break space among them, so "./x<NBSP>y" would start "./x". Its quoting is
+    // kept: a double quote groups, and three in a row give one.
+    QStringList words;
+    QString word;
+    bool inQuote = false;
+    int quotes = 0;
+    for (const QChar c : commandLine) {
+        if (c == QLatin1Char('"')) {
+            if (++quotes == 3) {
+                quotes = 0;
+                word += c;
+            }
+            continue;
+        }
+        if (quotes == 1)
+            inQuote = !inQuote;
+        quotes = 0;
+        if (!inQuote && (c == QLatin1Char(' ') || c == QLatin1Char('\t'))) {
+            if (!word.isEmpty())
+                words << word;
+            word.clear();
+        } else {
+            word += c;
+        }
+    }
+    if (!word.isEmpty())
+        words << word;
     if (words.isEmpty())
         return {};
     Command command{words.takeFirst(), {}};
@@ -43,15 +72,20 @@ Command splitCommandLine(const QString& commandLine) {
 QString findProgram(const QString& program, const QString& folder) {
     if (program.isEmpty())
         return {};
-    const QDir dir(folder);
-    if (program.contains(QLatin1Char('/'))) {
-        const QFileInfo file(dir.absoluteFilePath(program));
-        return file.exists() ? file.absoluteFilePath() : QString();
-    }
+    const QString written = QDir::isAbsolutePath(program) || folder.isEmpty()
+                                ? program
+                                : folder + QLatin1Char('/') + program;
+    const QFileInfo file(findFile(written));
+    // Spelt with a folder part, so that neither Qt nor an interpreter looks it up on PATH.
+    const auto spelt = [&file] {
+        const QString path = QDir::cleanPath(file.filePath());
+        return path.contains(QLatin1Char('/')) ? path : QStringLiteral("./") + path;
+    };
+    if (program.contains(QLatin1Char('/')) || program.contains(QLatin1Char('\\')))
+        return file.exists() ? spelt() : QString();
     // Qt looks a bare name up on PATH only, but menus name the installers that lie beside them.
-    const QFileInfo beside(dir.absoluteFilePath(program));
-    if (beside.isFile())
-        return beside.absoluteFilePath();
+    if (file.isFile())
+        return spelt();
     return QStandardPaths::findExecutable(program);
 }
 
@@ -59,16 +93,25 @@ ProcessStart startCommandLine(const QString& commandLine) {
     const Command command = splitCommandLine(commandLine);
     if (command.program.isEmpty())
         return {false, -1, QStringLiteral("empty command line")};
-    const QString folder = QDir::currentPath();
-    const QString program = findProgram(command.program, folder);
+    const QString program = findProgram(command.program, QStringLiteral("."));
     if (program.isEmpty())
         return {false, -1, QStringLiteral("%1: no such program").arg(command.program)};
+    // An executable file starts as the kernel decides; what stands in the way of one without
+    // execute permission is known before anything starts.
+    const ProgramStart plan = planProgramStart(program);
+    if (!plan.executable && !plan.ok())
+        return {false, -1, QStringLiteral("%1 %2").arg(program, plan.problem)};
 
     keepDescriptorsFromChildren();
     ProcessStart result;
-    result.started = QProcess::startDetached(program, command.arguments, folder, &result.pid);
-    if (!result.started)
-        result.error = QStringLiteral("%1: cannot be started").arg(program);
+    // No working directory is given: the installer inherits the menu's own, as the very folder
+    // it is, and relative paths are read from there.
+    result.started = QProcess::startDetached(plan.program, plan.arguments + command.arguments,
+                                             QString(), &result.pid);
+    if (!result.started) {
+        result.error = plan.ok() ? QStringLiteral("%1 cannot be started").arg(program)
+                                 : QStringLiteral("%1 %2").arg(program, plan.problem);
+    }
     return result;
 }
 

@@ -1,5 +1,6 @@
 #include "loader.h"
 
+#include "findfile.h"
 #include "form1.h"
 #include "menufilereader.h"
 #include "messagebox.h"
@@ -62,12 +63,12 @@ void planPictures(QFile& file, const QString& basepath, forms::PictureCache& pic
     // As in the loader, a default picture field that cannot be read is passed over.
     QString field;
     if (read(field))
-        pictures.plan(basepath + field);
+        pictures.plan(forms::findFile(basepath + field));
     for (int slot = 0; MenuState::isSlot(slot) && !reader.atEnd(); ++slot) {
         QString name, picture, command, description;
         if (!read(name) || !read(picture))
             return;
-        pictures.plan(basepath + picture);
+        pictures.plan(forms::findFile(basepath + picture));
         if (!read(command) || !read(description))
             return;
     }
@@ -120,7 +121,7 @@ bool loadEntries(Form1& form, menu::MenuFileReader& reader, forms::PictureCache&
         icon->show();
         icon->setTwipHeight(kIconSize);
         icon->setTwipWidth(kIconSize);
-        const QString path = state.basepath + state.progpic[slot];
+        const QString path = forms::findFile(state.basepath + state.progpic[slot]);
         const forms::PictureLoad picture = pictures.take(path);
         if (!picture.ok()) {
             explainShortage(path, picture.error);
@@ -155,8 +156,9 @@ void Form_Load(Form1& form) {
 
 void loadcfg(Form1& form) {
     MenuState& state = form.state;
-    // Opened once: the look-ahead for pictures and the loader read the same file.
-    const QString path = state.basepath + QStringLiteral("arun.txt");
+    // Opened once: the look-ahead for pictures and the loader read the same file. A disc made on
+    // Windows may call it ARUN.TXT; pictures are found as the menu names them there, too.
+    const QString path = forms::findFile(state.basepath + QStringLiteral("arun.txt"));
     QString error;
     const std::unique_ptr<QFile> file = forms::openRegularFile(path, &error);
     if (!file) {
@@ -173,7 +175,7 @@ void loadcfg(Form1& form) {
         reader.setDevice(file.get());
         // The default preview is optional: an empty file or a picture that fails is skipped.
         if (reader.readField(state.defpic)) {
-            const QString preview = state.basepath + state.defpic;
+            const QString preview = forms::findFile(state.basepath + state.defpic);
             const forms::PictureLoad load = pictures.take(preview);
             if (load.ok())
                 form.Image2->setPicture(load.picture);

@@ -98,6 +98,9 @@ void TestLaunch::startsTheSelectedEntry_data() {
     QTest::newRow("sub folder") << "bin/record.sh y" << QStringList{"y"};
     QTest::newRow("absolute path") << "{menu}/bin/record.sh z" << QStringList{"z"};
     QTest::newRow("bare name beside the menu") << "record.sh x" << QStringList{"x"};
+    // As on a FAT stick or a disc: the script is started through its interpreter.
+    QTest::newRow("no execute permission") << "./unexecutable.sh v" << QStringList{"v"};
+    QTest::newRow("written on Windows") << ".\\BIN\\Record.SH w" << QStringList{"w"};
     QTest::newRow("quoted field with a comma") << "\"./record.sh a, b\"" << QStringList{"a,", "b"};
     QTest::newRow("shell characters reach the program as they are")
         << "./record.sh ; touch one | touch two && touch $(touch three) `touch four` > five * ~"
@@ -114,6 +117,7 @@ void TestLaunch::startsTheSelectedEntry() {
     probe.install(folder.path("record.sh"));
     QVERIFY(QDir().mkpath(folder.path("bin")));
     probe.install(folder.path("bin/record.sh"));
+    probe.install(folder.path("unexecutable.sh"), false);
     writeMenu(folder, {"./elsewhere.sh", command, "./elsewhere.sh"});
     const QStringList filesBefore = QDir::current().entryList(QDir::Files);
     ReportRecorder recorder;
@@ -233,7 +237,7 @@ void TestLaunch::failureIsReported_data() {
     QTest::newRow("empty command") << "" << -1000;
     QTest::newRow("missing program") << "./nothing.sh --quiet" << -1000;
     QTest::newRow("missing bare name") << "tavelin-probe-nowhere" << -1000;
-    QTest::newRow("no execute permission") << "./not-executable.sh" << -1000;
+    QTest::newRow("Windows program") << "./setup.exe" << -1000;
     QTest::newRow("folder") << "./bin" << -1000;
     QTest::newRow("text without #! line") << "./no-interpreter" << -1000;
     QTest::newRow("slot below 0") << "./record.sh" << -1;
@@ -247,7 +251,7 @@ void TestLaunch::failureIsReported() {
     MenuFolder folder;
     const InstallerProbe probe(folder.path("records"));
     probe.install(folder.path("record.sh"));
-    probe.install(folder.path("not-executable.sh"), false);
+    folder.file("setup.exe", "MZ\x90");
     QVERIFY(QDir().mkpath(folder.path("bin")));
     folder.file("no-interpreter", "./record.sh from-a-shell\n");
     QVERIFY(QFile::setPermissions(folder.path("no-interpreter"),

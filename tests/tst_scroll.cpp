@@ -91,6 +91,7 @@ private slots:
     void valueChangesMoveNothing_data();
     void valueChangesMoveNothing();
     void secondDragKeepsPreview();
+    void defaultPictureWrittenOnWindows();
     void defaultPictureFails_data();
     void defaultPictureFails();
 };
@@ -421,6 +422,23 @@ void TestScroll::secondDragKeepsPreview() {
     VScroll1_Scroll(*form);
     QCOMPARE(topsOf(*form), tops);
     QCOMPARE(previewColour(*form), kDefaultColour);
+}
+
+// A menu written on Windows names DEFAULT.PNG: the drag brings back the picture that the loader
+// found for it.
+void TestScroll::defaultPictureWrittenOnWindows() {
+    MenuFolder folder;
+    ReportRecorder recorder;
+    const std::unique_ptr<Form1> form = startOn(folder, 20, ".\\DEFAULT.PNG");
+    QVERIFY(form);
+    QCOMPARE(previewColour(*form), kDefaultColour);
+    QTest::mouseMove(form->Image1->element(1), QPoint(10, 10));
+    QCOMPARE(previewColour(*form), kIconColour);
+
+    holdThumbAt(form->VScroll1, 500);
+
+    QCOMPARE(previewColour(*form), kDefaultColour);
+    QCOMPARE(recorder.reports, QStringList());
 }
 
 void TestScroll::defaultPictureFails_data() {

@@ -121,7 +121,8 @@ private:
     // A menu of n entries in entryColor(i), each started by "./install.sh i".
     void writeColorMenu(int n);
 
-    void startTavelin();
+    // Its standard error goes to the test's own unless the test reads it.
+    void startTavelin(QProcess::ProcessChannelMode channels = QProcess::ForwardedErrorChannel);
     // Waits until the main window is mapped and notes where it is.
     bool waitForMainWindow();
     // Waits until exactly one window titled `title` is mapped and has the keyboard focus.
@@ -204,11 +205,11 @@ void tst_E2e::writeColorMenu(int n) {
     writeMenu(entries);
 }
 
-void tst_E2e::startTavelin() {
+void tst_E2e::startTavelin(QProcess::ProcessChannelMode channels) {
     m_tavelin = std::make_unique<QProcess>();
     m_tavelin->setWorkingDirectory(m_folder->path());
     m_tavelin->setProcessEnvironment(m_x->environment());
-    m_tavelin->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    m_tavelin->setProcessChannelMode(channels);
     m_tavelin->start(QStringLiteral(TAVELIN_BINARY), {});
     QVERIFY2(m_tavelin->waitForStarted(kTimeoutMs), qPrintable(m_tavelin->errorString()));
 }
@@ -275,6 +276,9 @@ void tst_E2e::installStartsTheEntrysInstaller_data() {
     QTest::newRow("path with a folder") << 0 << QByteArray("first\n--quiet\n");
     // No shell: what a shell would act on reaches the installer as it is.
     QTest::newRow("bare name found in the menu folder") << 2 << QByteArray("third\n;\n$HOME\n*\n");
+    // As a menu disc made on Windows holds it: a backslash, another letter case, no execute
+    // permission.
+    QTest::newRow("written on Windows, not executable") << 1 << QByteArray("second\n");
 }
 
 void tst_E2e::installStartsTheEntrysInstaller() {
@@ -283,8 +287,11 @@ void tst_E2e::installStartsTheEntrysInstaller() {
     for (int i = 0; i < 3; ++i)
         writePicture(QStringLiteral("icon%1.png").arg(i), entryColor(i));
     writeInstaller(QStringLiteral("install.sh"));
+    writeInstaller(QStringLiteral("setup.sh"));
+    QVERIFY(QFile::setPermissions(path(QStringLiteral("setup.sh")),
+                                  QFile::ReadOwner | QFile::WriteOwner));
     writeMenu({{"icon0.png", "./install.sh first --quiet"},
-               {"icon1.png", "./install.sh second"},
+               {"icon1.png", ".\\SETUP.SH second"},
                {"icon2.png", "install.sh third ; $HOME *"}});
     startTavelin();
     QVERIFY(waitForMainWindow());
@@ -339,18 +346,23 @@ void tst_E2e::badPictureIsReportedBeforeTheWindow() {
 void tst_E2e::badCommandIsReportedOnInstall_data() {
     QTest::addColumn<QByteArray>("command");
     QTest::addColumn<QString>("key");
+    QTest::addColumn<QByteArray>("reason"); // on standard error
 
-    QTest::newRow("no such installer") << QByteArray("./not-there.sh --quiet") << "Return";
-    QTest::newRow("installer not executable") << QByteArray("./readme.sh") << "space";
+    QTest::newRow("no such installer") << QByteArray("./not-there.sh --quiet") << "Return"
+                                       << QByteArray("./not-there.sh: no such program");
+    QTest::newRow("Windows program")
+        << QByteArray("./setup.exe") << "space"
+        << QByteArray("./setup.exe is a Windows program, which cannot run here");
 }
 
 void tst_E2e::badCommandIsReportedOnInstall() {
     QFETCH(QByteArray, command);
     QFETCH(QString, key);
+    QFETCH(QByteArray, reason);
     writePicture(QStringLiteral("icon0.png"), entryColor(0));
-    writeFile(QStringLiteral("readme.sh"), "#!/bin/sh\nexit 0\n");
+    writeFile(QStringLiteral("setup.exe"), "MZ\x90");
     writeMenu({{"icon0.png", command}});
-    startTavelin();
+    startTavelin(QProcess::SeparateChannels);
     QVERIFY(waitForMainWindow());
     QVERIFY(hover(0));
     QTRY_VERIFY_WITH_TIMEOUT(installShown(windowShot()), kTimeoutMs);
@@ -366,6 +378,10 @@ void tst_E2e::badCommandIsReportedOnInstall() {
     QCOMPARE(m_x->visibleWindows(kTitle).size(), 1);
     QCOMPARE(m_tavelin->state(), QProcess::Running);
     QVERIFY(installShown(windowShot()));
+    QByteArray errors;
+    QTRY_VERIFY_WITH_TIMEOUT((errors += m_tavelin->readAllStandardError())
+                                 .contains("tavelin: Error 900: " + reason + '\n'),
+                             kTimeoutMs);
 }
 
 void tst_E2e::thumbDragBringsTheLastIconIntoViewAndCancelsTheSelection() {
