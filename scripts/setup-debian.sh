@@ -6,6 +6,7 @@ set -euo pipefail
 packages=(
     cmake g++ make pkgconf
     qt6-base-dev qt6-base-dev-tools libgl-dev
+    qt6-base-private-dev        # the accessibility tests switch Qt's accessibility on as a bridge does
     qt6-image-formats-plugins
     imagemagick
     xvfb xauth xdotool x11-utils
