@@ -36,6 +36,8 @@ std::unique_ptr<Form1> startTavelin() {
     describeIcons(*form);
     form->centerOnScreen();
     form->show();
+    // The keyboard goes to the new window, even where no window manager hands it over.
+    form->activateWindow();
     return form;
 }
 
