@@ -83,7 +83,8 @@ public:
         QAccessible::State state = QAccessibleWidget::state();
         state.selectable = true;
         state.focusable = true;
-        const bool current = view()->array()->current() == view()->index();
+        const ImageArray* array = view()->array();
+        const bool current = array && array->current() == view()->index();
         state.selected = current;
         state.focused = current;
         // Icons parked above or below the panel are out of sight.

@@ -4,6 +4,7 @@
 #include "twips.h"
 
 #include <QObject>
+#include <QPointer>
 #include <QWidget>
 
 #include <vector>
@@ -21,7 +22,7 @@ public:
 
     int index() const { return m_index; }
     // The array that the view is an element of; null for a view of its own.
-    ImageArray* array() const { return m_array; }
+    ImageArray* array() const { return m_array.data(); }
     const Picture& picture() const { return m_picture; }
     void setPicture(const Picture& picture);
 
@@ -36,7 +37,7 @@ protected:
 
 private:
     int m_index;
-    ImageArray* m_array;
+    QPointer<ImageArray> m_array; // the array goes before its elements, which its container owns
     Picture m_picture;
 };
 
