@@ -35,12 +35,12 @@ int target(int key, int selected, int last, int page) {
 
 void Form_KeyDown(Form1& form, int keyCode) {
     const MenuState& state = form.state;
+    if (state.numprogs <= 0)
+        return;
     if (keyCode == Qt::Key_Escape) {
         form.close();
         return;
     }
-    if (state.numprogs <= 0)
-        return;
     if (keyCode == Qt::Key_Return || keyCode == Qt::Key_Enter) {
         if (!form.Command1->isHidden())
             form.Command1->click();

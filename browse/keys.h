@@ -17,5 +17,5 @@ inline constexpr std::array<int, 9> kFormKeys = {
 // page of icons further; with nothing selected, all but End select the first entry. A selection by
 // key is exactly a mouse move over that icon, after which the strip scrolls, thumb in step, until
 // the icon is wholly in view. Return and Enter press INSTALL while it shows; Escape closes the
-// window. With no entries, only Escape does something.
+// window. With no entries, no key does anything.
 void Form_KeyDown(Form1& form, int keyCode);

@@ -151,7 +151,6 @@ private slots:
     void stepsGoOnFromWhereKeysLeftTheStrip();
     void returnAndEnterPressInstall_data();
     void returnAndEnterPressInstall();
-    void escapeCloses_data();
     void escapeCloses();
     void noEntriesNoKeys();
     void focusOnTheStripWhenOpened();
@@ -358,19 +357,10 @@ void TestKeys::returnAndEnterPressInstall() {
     QVERIFY(form->Command1->isVisible());
 }
 
-void TestKeys::escapeCloses_data() {
-    QTest::addColumn<int>("entries");
-
-    QTest::newRow("three entries") << 3;
-    QTest::newRow("no entries") << 0;
-}
-
 void TestKeys::escapeCloses() {
-    QFETCH(int, entries);
-
     MenuFolder folder;
     ReportRecorder recorder;
-    const std::unique_ptr<Form1> form = startOn(folder, entries);
+    const std::unique_ptr<Form1> form = startOn(folder, 3);
     QVERIFY(form);
 
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
@@ -386,7 +376,8 @@ void TestKeys::noEntriesNoKeys() {
     const forms::ImageView* icon = form->Image1->element(0);
 
     press("Down Up Home End PageDown PageUp");
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Escape})
+        QTest::keyClick(QApplication::focusWidget(), key);
 
     QVERIFY(!form->Command1->isVisible());
     QVERIFY(form->Label3->isVisible());
@@ -395,6 +386,7 @@ void TestKeys::noEntriesNoKeys() {
     QCOMPARE(icon->twipHeight(), 500.0f);
     QCOMPARE(icon->twipTop(), 120.0f);
     QCOMPARE(form->VScroll1->maximum(), 32767);
+    QVERIFY(form->isVisible());
     QCOMPARE(recorder.reports, QStringList());
 }
 
