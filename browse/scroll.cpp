@@ -4,6 +4,7 @@
 #include "form1.h"
 #include "picture.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -13,6 +14,30 @@ constexpr int kIconMargin = 100;
 // Icons that have left the panel are parked this far above its top or below its bottom, where
 // even an enlarged icon is out of sight.
 constexpr float kParkingDistance = 1000;
+// Qt's wheel angle for one notch of a common mouse wheel, in eighths of a degree.
+constexpr double kNotch = 120;
+
+// The range lets the last icon end one margin above the panel's bottom at the full value.
+// Computed wide: 256 entries need a maximum far beyond 16 bits.
+int stripMaximum(const Form1& form) {
+    const double maximum = double(kIconPitch) * form.state.numprogs -
+                           double(form.Picture1->twipHeight()) + kIconMargin;
+    return static_cast<int>(std::nearbyint(maximum));
+}
+
+void placeIcons(Form1& form) {
+    const int count = form.state.numprogs;
+    for (int i = 0; i < count; ++i) {
+        forms::ImageView* icon = form.Image1->element(i);
+        const int offset = form.VScroll1->value() - kIconMargin;
+        icon->setTwipTop(static_cast<float>(kIconPitch * i - offset));
+        if (icon->twipTop() < -kParkingDistance)
+            icon->setTwipTop(-kParkingDistance);
+        const float below = form.Picture1->twipHeight() + kParkingDistance;
+        if (icon->twipTop() > below)
+            icon->setTwipTop(below);
+    }
+}
 
 } // namespace
 
@@ -29,23 +54,54 @@ void VScroll1_Scroll(Form1& form) {
         form.Label3->show();
     }
     form.Command1->hide();
+    form.Image1->setCurrent(-1);
 
-    // The range lets the last icon end one margin above the panel's bottom at the full value.
-    // Computed wide: 256 entries need a maximum far beyond 16 bits.
-    const double maximum =
-        double(kIconPitch) * state.numprogs - double(form.Picture1->twipHeight()) + kIconMargin;
-    form.VScroll1->setMaximum(static_cast<int>(std::nearbyint(maximum)));
+    form.VScroll1->setMaximum(stripMaximum(form));
     form.Label2->setText(QString());
+    placeIcons(form);
+}
 
-    const int count = state.numprogs;
-    for (int i = 0; i < count; ++i) {
-        forms::ImageView* icon = form.Image1->element(i);
-        const int offset = form.VScroll1->value() - kIconMargin;
-        icon->setTwipTop(static_cast<float>(kIconPitch * i - offset));
-        if (icon->twipTop() < -kParkingDistance)
-            icon->setTwipTop(-kParkingDistance);
-        const float below = form.Picture1->twipHeight() + kParkingDistance;
-        if (icon->twipTop() > below)
-            icon->setTwipTop(below);
-    }
+void scrollStrip(Form1& form, qint64 along) {
+    // Measured in the range that the drag sets, so that the first step of all moves the thumb
+    // as far as every later one.
+    form.VScroll1->setMaximum(stripMaximum(form));
+    const int before = form.VScroll1->value();
+    form.VScroll1->moveThumb(along);
+    if (form.VScroll1->value() != before)
+        VScroll1_Scroll(form);
+}
+
+void stripWheel(Form1& form, int angle) {
+    if (angle != 0)
+        scrollStrip(form, -std::llround(angle * kIconPitch / kNotch));
+}
+
+void setStripSteps(Form1& form) {
+    form.VScroll1->setSmallChange(kIconPitch);
+    form.VScroll1->setLargeChange(kIconPitch * iconsPerPage(form));
+}
+
+int iconsPerPage(const Form1& form) {
+    return std::max(1, static_cast<int>(form.Picture1->scaleHeight() / kIconPitch));
+}
+
+void showIcon(Form1& form, int index) {
+    const forms::ImageView* icon = form.Image1->element(index);
+    if (!icon)
+        return;
+    form.VScroll1->setMaximum(stripMaximum(form));
+    const int before = form.VScroll1->value();
+    // Where the icon stands in the strip, parked or not.
+    const double top = double(kIconPitch) * index + kIconMargin - before;
+    const double bottom = top + icon->twipHeight();
+    const double view = form.Picture1->scaleHeight();
+    double pitches = 0;
+    if (top < 0)
+        pitches = -std::ceil(-top / kIconPitch);
+    else if (bottom > view)
+        pitches = std::ceil((bottom - view) / kIconPitch);
+    form.VScroll1->setValue(
+        static_cast<int>(std::clamp(before + pitches * kIconPitch, -2147483648.0, 2147483647.0)));
+    if (form.VScroll1->value() != before)
+        placeIcons(form);
 }

@@ -107,6 +107,9 @@ private slots:
     void badCommandIsReportedOnInstall_data();
     void badCommandIsReportedOnInstall();
     void thumbDragBringsTheLastIconIntoViewAndCancelsTheSelection();
+    void keysSelectScrollAndInstall();
+    void wheelAndArrowScrollByAPitch();
+    void escapeClosesTheMenu();
 
 private:
     // The menu folder.
@@ -413,6 +416,90 @@ void tst_E2e::thumbDragBringsTheLastIconIntoViewAndCancelsTheSelection() {
     QTRY_VERIFY_WITH_TIMEOUT(!installShown(windowShot()), kTimeoutMs);
     QTRY_VERIFY_WITH_TIMEOUT(previewShows(windowShot(), kDefaultPicture), kTimeoutMs);
     QCOMPARE(boundsOf(windowShot(), entryColor(0), kStrip), QRect());
+}
+
+void tst_E2e::keysSelectScrollAndInstall() {
+    constexpr int kEntries = 20;
+    writeColorMenu(kEntries);
+    startTavelin();
+    QVERIFY(waitForMainWindow());
+    QTRY_COMPARE_WITH_TIMEOUT(boundsOf(windowShot(), entryColor(0), kStrip), icon(0), kTimeoutMs);
+    // The window takes the keyboard when it opens; the pointer stays away from it.
+    QTRY_VERIFY_WITH_TIMEOUT(m_x->focusedWindow() != 0, kTimeoutMs);
+
+    QVERIFY(m_x->pressKey(QStringLiteral("Down")));
+    QTRY_VERIFY_WITH_TIMEOUT(previewShows(windowShot(), entryColor(0)), kTimeoutMs);
+    QTRY_COMPARE_WITH_TIMEOUT(boundsOf(windowShot(), entryColor(0), kStrip), icon(0, true),
+                              kTimeoutMs);
+    QVERIFY(installShown(windowShot()));
+
+    // End: the strip goes to the end of its range, where the last icon's top lies 700 twips
+    // above the panel's bottom; the enlarged icon runs under the panel's border.
+    QVERIFY(m_x->pressKey(QStringLiteral("End")));
+    QTRY_VERIFY_WITH_TIMEOUT(previewShows(windowShot(), entryColor(kEntries - 1)), kTimeoutMs);
+    QTRY_COMPARE_WITH_TIMEOUT(boundsOf(windowShot(), entryColor(kEntries - 1), kStrip),
+                              iconAtTwipTop(7245 - 700, true) & kStrip, kTimeoutMs);
+    QCOMPARE(boundsOf(windowShot(), entryColor(0), kStrip), QRect());
+    QVERIFY(installShown(windowShot()));
+
+    // Page Up: ten entries back, and the strip a pitch up to show it whole.
+    QVERIFY(m_x->pressKey(QStringLiteral("Prior")));
+    QTRY_VERIFY_WITH_TIMEOUT(previewShows(windowShot(), entryColor(kEntries - 11)), kTimeoutMs);
+    QTRY_COMPARE_WITH_TIMEOUT(boundsOf(windowShot(), entryColor(kEntries - 11), kStrip),
+                              iconAtTwipTop(700 * (kEntries - 11) + 100 - 6155, true), kTimeoutMs);
+
+    QVERIFY(m_x->pressKey(QStringLiteral("Return")));
+    const QString installed = path(QStringLiteral("installed.txt"));
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(installed), kTimeoutMs);
+    QFile file(installed);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), QByteArray::number(kEntries - 11) + "\n");
+    QCOMPARE(m_tavelin->state(), QProcess::Running);
+}
+
+void tst_E2e::wheelAndArrowScrollByAPitch() {
+    writeColorMenu(20);
+    startTavelin();
+    QVERIFY(waitForMainWindow());
+    QTRY_COMPARE_WITH_TIMEOUT(boundsOf(windowShot(), entryColor(1), kStrip), icon(1), kTimeoutMs);
+    QVERIFY(hover(1));
+    QTRY_VERIFY_WITH_TIMEOUT(installShown(windowShot()), kTimeoutMs);
+
+    // One notch towards the user over the strip: every icon a pitch up, the selection gone.
+    // (Icon 2's top row lies under the enlarged icon 1, which reaches down to it.)
+    QVERIFY(m_x->turnWheel(1));
+    QTRY_COMPARE_WITH_TIMEOUT(boundsOf(windowShot(), entryColor(3), kStrip), icon(2), kTimeoutMs);
+    QTRY_VERIFY_WITH_TIMEOUT(!installShown(windowShot()), kTimeoutMs);
+    QTRY_VERIFY_WITH_TIMEOUT(previewShows(windowShot(), kDefaultPicture), kTimeoutMs);
+    QCOMPARE(boundsOf(windowShot(), entryColor(1), kStrip), icon(0, true));
+
+    // Two more over the bar, then its down arrow once: four pitches in all.
+    QVERIFY(m_x->movePointer(onScreen(kScrollBar.center())));
+    QVERIFY(m_x->turnWheel(2));
+    QTRY_COMPARE_WITH_TIMEOUT(boundsOf(windowShot(), entryColor(4), kStrip), icon(1), kTimeoutMs);
+    const QPoint downArrow(kScrollBar.center().x(), kScrollBar.bottom() - kScrollBar.width() / 2);
+    QVERIFY(m_x->movePointer(onScreen(downArrow)));
+    QVERIFY(m_x->click());
+    QTRY_COMPARE_WITH_TIMEOUT(boundsOf(windowShot(), entryColor(5), kStrip), icon(1), kTimeoutMs);
+
+    // And back up by the wheel, where icon 1 is still as large as the selection left it.
+    QVERIFY(m_x->turnWheel(-4));
+    QTRY_COMPARE_WITH_TIMEOUT(boundsOf(windowShot(), entryColor(1), kStrip), icon(1, true),
+                              kTimeoutMs);
+    QVERIFY(!installShown(windowShot()));
+}
+
+void tst_E2e::escapeClosesTheMenu() {
+    writeColorMenu(3);
+    startTavelin();
+    QVERIFY(waitForMainWindow());
+    QTRY_VERIFY_WITH_TIMEOUT(m_x->focusedWindow() != 0, kTimeoutMs);
+
+    QVERIFY(m_x->pressKey(QStringLiteral("Escape")));
+
+    QVERIFY(m_tavelin->waitForFinished(kTimeoutMs));
+    QCOMPARE(m_tavelin->exitStatus(), QProcess::NormalExit);
+    QCOMPARE(m_tavelin->exitCode(), 0);
 }
 
 int main(int argc, char* argv[]) {
