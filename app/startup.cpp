@@ -1,7 +1,9 @@
 #include "app/startup.h"
 
 #include "browse/hover.h"
+#include "browse/keys.h"
 #include "browse/scroll.h"
+#include "forms/keypreview.h"
 #include "launch/install.h"
 #include "load/loader.h"
 
@@ -31,8 +33,11 @@ std::unique_ptr<Form1> startTavelin() {
     auto form = std::make_unique<Form1>();
     wireHandlers(*form);
     runHandler("Form_Load", [&] { Form_Load(*form); });
+    describeIcons(*form);
     form->centerOnScreen();
     form->show();
+    // The keyboard goes to the new window, even where no window manager hands it over.
+    form->activateWindow();
     return form;
 }
 
@@ -47,4 +52,21 @@ void wireHandlers(Form1& form) {
                      [&form] { runHandler("VScroll1_Scroll", [&] { VScroll1_Scroll(form); }); });
     QObject::connect(form.Command1, &QPushButton::clicked, &form,
                      [&form] { runHandler("Command1_Click", [&] { Command1_Click(form); }); });
+
+    setStripSteps(form);
+    QObject::connect(form.VScroll1, &forms::VScrollBar::stepped, &form, [&form](qint64 along) {
+        runHandler("VScroll1_Step", [&] { scrollStrip(form, along); });
+    });
+    QObject::connect(form.VScroll1, &forms::VScrollBar::wheeled, &form, [&form](int angle) {
+        runHandler("VScroll1_Wheel", [&] { stripWheel(form, angle); });
+    });
+    QObject::connect(form.Picture1, &forms::PictureBox::wheeled, &form, [&form](int angle) {
+        runHandler("Picture1_Wheel", [&] { stripWheel(form, angle); });
+    });
+
+    // The window's keys reach it before whichever control has the focus.
+    auto* keys = new forms::KeyPreview(&form, QList<int>(kFormKeys.begin(), kFormKeys.end()));
+    QObject::connect(keys, &forms::KeyPreview::keyDown, &form, [&form](int key) {
+        runHandler("Form_KeyDown", [&] { Form_KeyDown(form, key); });
+    });
 }

@@ -8,5 +8,5 @@
 // handler (whose error reports come up before the window) and shows the window centred.
 std::unique_ptr<Form1> startTavelin();
 
-// Connects the browsing and launching handlers to the window's controls.
+// Connects the browsing and launching handlers to the window's controls and keys.
 void wireHandlers(Form1& form);

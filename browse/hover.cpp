@@ -34,4 +34,23 @@ void Image1_MouseMove(Form1& form, int index, Qt::MouseButtons, Qt::KeyboardModi
     form.Label1->setText(state.progname[static_cast<size_t>(index)]);
     state.selprog = static_cast<qint16>(index);
     form.Command1->show();
+    // Assistive tools hear which entry is selected and what INSTALL starts.
+    form.Command1->setAccessibleDescription(
+        QObject::tr("Installs %1").arg(state.progname[static_cast<size_t>(index)]));
+    form.Image1->setCurrent(index);
+}
+
+void describeIcons(Form1& form) {
+    const MenuState& state = form.state;
+    for (int i = 0; i < form.Image1->count() && MenuState::isSlot(i); ++i) {
+        forms::ImageView* icon = form.Image1->element(i);
+        const QString& name = state.progname[static_cast<size_t>(i)];
+        icon->setAccessibleName(name);
+        icon->setAccessibleDescription(state.progdesc[static_cast<size_t>(i)]);
+        // Tooltips take text that looks like markup as markup: the name goes in escaped, as
+        // rich text that keeps its blanks.
+        icon->setToolTip(name.isEmpty() ? QString()
+                                        : QStringLiteral("<p style=\"white-space:pre-wrap\">%1</p>")
+                                              .arg(name.toHtmlEscaped()));
+    }
 }

@@ -1,30 +1,28 @@
 #include "browse/scroll.h"
 
+#include "services/findfile.h"
 #include "services/picture.h"
 #include "window/form1.h"
 #include "window/strip.h"
 
+#include <algorithm>
 #include <cmath>
 
-void VScroll1_Scroll(Form1& form) {
-    MenuState& state = form.state;
+namespace {
 
-    if (!form.Command1->isHidden()) {
-        // A default picture that cannot be read leaves the preview empty, as at start-up; the
-        // drag must still move the strip and hide INSTALL.
-        form.Image2->setPicture(services::loadPicture(state.basepath + state.defpic).value());
-        form.Label3->show();
-    }
-    form.Command1->hide();
+// Qt's wheel angle for one notch of a common mouse wheel, in eighths of a degree.
+constexpr double kNotch = 120;
 
-    // The range lets the last icon end one margin above the panel's bottom at the full value.
-    // Computed wide: 256 entries need a maximum far beyond 16 bits.
-    const double maximum = double(strip::kIconPitch) * state.numprogs -
+// The range lets the last icon end one margin above the panel's bottom at the full value.
+// Computed wide: 256 entries need a maximum far beyond 16 bits.
+int stripMaximum(const Form1& form) {
+    const double maximum = double(strip::kIconPitch) * form.state.numprogs -
                            double(form.Picture1->twipHeight()) + strip::kIconMargin;
-    form.VScroll1->setMaximum(static_cast<int>(std::nearbyint(maximum)));
-    form.Label2->setText(QString());
+    return static_cast<int>(std::nearbyint(maximum));
+}
 
-    const int count = state.numprogs;
+void placeIcons(Form1& form) {
+    const int count = form.state.numprogs;
     for (int i = 0; i < count; ++i) {
         forms::ImageView* icon = form.Image1->element(i);
         const int offset = form.VScroll1->value() - strip::kIconMargin;
@@ -35,4 +33,70 @@ void VScroll1_Scroll(Form1& form) {
         if (icon->twipTop() > below)
             icon->setTwipTop(below);
     }
+}
+
+} // namespace
+
+void VScroll1_Scroll(Form1& form) {
+    MenuState& state = form.state;
+
+    if (!form.Command1->isHidden()) {
+        // A default picture that cannot be read leaves the preview empty, as at start-up; the
+        // drag must still move the strip and hide INSTALL. It is found as the loader found it,
+        // also when the menu was written on Windows.
+        form.Image2->setPicture(
+            services::loadPicture(services::findFile(state.basepath + state.defpic)).value());
+        form.Label3->show();
+    }
+    form.Command1->hide();
+    form.Image1->setCurrent(-1);
+
+    form.VScroll1->setMaximum(stripMaximum(form));
+    form.Label2->setText(QString());
+    placeIcons(form);
+}
+
+void scrollStrip(Form1& form, qint64 along) {
+    // Measured in the range that the drag sets, so that the first step of all moves the thumb
+    // as far as every later one.
+    form.VScroll1->setMaximum(stripMaximum(form));
+    const int before = form.VScroll1->value();
+    form.VScroll1->moveThumb(along);
+    if (form.VScroll1->value() != before)
+        VScroll1_Scroll(form);
+}
+
+void stripWheel(Form1& form, int angle) {
+    if (angle != 0)
+        scrollStrip(form, -std::llround(angle * strip::kIconPitch / kNotch));
+}
+
+void setStripSteps(Form1& form) {
+    form.VScroll1->setSmallChange(strip::kIconPitch);
+    form.VScroll1->setLargeChange(strip::kIconPitch * iconsPerPage(form));
+}
+
+int iconsPerPage(const Form1& form) {
+    return std::max(1, static_cast<int>(form.Picture1->scaleHeight() / strip::kIconPitch));
+}
+
+void showIcon(Form1& form, int index) {
+    const forms::ImageView* icon = form.Image1->element(index);
+    if (!icon)
+        return;
+    form.VScroll1->setMaximum(stripMaximum(form));
+    const int before = form.VScroll1->value();
+    // Where the icon stands in the strip, parked or not.
+    const double top = double(strip::kIconPitch) * index + strip::kIconMargin - before;
+    const double bottom = top + icon->twipHeight();
+    const double view = form.Picture1->scaleHeight();
+    double pitches = 0;
+    if (top < 0)
+        pitches = -std::ceil(-top / strip::kIconPitch);
+    else if (bottom > view)
+        pitches = std::ceil((bottom - view) / strip::kIconPitch);
+    form.VScroll1->setValue(static_cast<int>(
+        std::clamp(before + pitches * strip::kIconPitch, -2147483648.0, 2147483647.0)));
+    if (form.VScroll1->value() != before)
+        placeIcons(form);
 }

@@ -3,8 +3,11 @@
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QFile>
 
 #include <cstdio>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 
@@ -12,6 +15,32 @@ namespace {
 
 void write(FILE* stream, const QByteArray& bytes) {
     std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stream);
+}
+
+// The argument's bytes as they were given: QCoreApplication::arguments() has turned them into
+// text, which cannot hold a name that is not valid UTF-8.
+QByteArray givenBytes(int argc, char* argv[], const QString& argument) {
+    for (int i = argc - 1; i > 0; --i) {
+        if (QFile::decodeName(argv[i]) == argument)
+            return argv[i];
+    }
+    return QFile::encodeName(argument);
+}
+
+// Moves into the menu's folder, as the menu itself runs there, and returns the menu file's path
+// from it. The folder is named by the bytes given, so one whose name is not valid UTF-8 (an
+// older Latin-1 name) is still the folder meant. Where it cannot be entered, the path as given
+// is checked and the check reports why.
+QString enterMenuFolder(const QByteArray& given, const QString& path) {
+    struct stat st {};
+    const bool isFolder = ::stat(given.constData(), &st) == 0 && S_ISDIR(st.st_mode);
+    const qsizetype slash = given.lastIndexOf('/');
+    const QByteArray folder = isFolder    ? given
+                              : slash < 0 ? QByteArray(".")
+                                          : given.left(slash + 1);
+    if (::chdir(folder.constData()) != 0)
+        return path;
+    return isFolder ? check::menuFileFor(QString()) : QFile::decodeName(given.mid(slash + 1));
 }
 
 } // namespace
@@ -51,7 +80,10 @@ int main(int argc, char* argv[]) {
     }
 
     const QString path = check::menuFileFor(arguments.value(0));
-    const check::CheckResult result = check::checkMenu(path);
+    const check::CheckResult result =
+        check::checkMenu(arguments.value(0).isEmpty()
+                             ? path
+                             : enterMenuFolder(givenBytes(argc, argv, arguments.first()), path));
     if (parser.isSet(json))
         write(stdout, check::reportJson(result, path).toJson(QJsonDocument::Indented));
     else

@@ -1,8 +1,9 @@
 #include "check/menucheck.h"
 
+#include "services/findfile.h"
 #include "services/picture.h"
 #include "services/process.h"
-#include "services/regularfile.h"
+#include "services/programfile.h"
 
 #include <QDir>
 #include <QFile>
@@ -22,7 +23,8 @@ int CheckResult::errorCount() const {
 }
 
 int CheckResult::warningCount() const {
-    return int(diagnostics.size()) - errorCount();
+    return int(std::count_if(diagnostics.cbegin(), diagnostics.cend(),
+                             [](const Diagnostic& d) { return d.severity == Severity::Warning; }));
 }
 
 int CheckResult::exitStatus() const {
@@ -32,11 +34,13 @@ int CheckResult::exitStatus() const {
 }
 
 QString menuFileFor(const QString& argument) {
+    // The menu reads ARUN.TXT when a disc made on Windows has no arun.txt.
     if (argument.isEmpty())
-        return u"arun.txt"_s;
+        return services::findFile(u"arun.txt"_s);
     if (!QFileInfo(argument).isDir())
         return argument;
-    return argument.endsWith(u'/') ? argument + u"arun.txt"_s : argument + u"/arun.txt"_s;
+    return services::findFile(argument.endsWith(u'/') ? argument + u"arun.txt"_s
+                                                      : argument + u"/arun.txt"_s);
 }
 
 namespace {
@@ -49,26 +53,6 @@ QString quote(const QString& text) {
 // whole entries of four; the first line may carry the default picture in front of them.
 bool wholeEntries(int first, int count) {
     return (first == 1 ? count - 1 : count) % 4 == 0;
-}
-
-// Why INSTALL could not start an existing program file, or an empty string when it could.
-QString whyNotStartable(const QString& program) {
-    const QFileInfo info(program);
-    if (info.isDir())
-        return u"is a directory"_s;
-    if (!info.isExecutable())
-        return u"is not executable (chmod +x)"_s;
-    // The kernel runs a binary or a file that starts with "#!"; a text file without that line
-    // is refused. A file we cannot read is left to the start itself.
-    const services::Outcome<std::unique_ptr<QFile>> file = services::openRegularFile(program);
-    if (!file.ok())
-        return {};
-    const QByteArray head = file.value()->read(512);
-    if (head.isEmpty())
-        return u"is an empty file"_s;
-    if (!head.startsWith("#!") && !head.contains('\0'))
-        return u"is a text file without a #! line"_s;
-    return {};
 }
 
 struct Position {
@@ -88,9 +72,11 @@ Position positionOf(const MenuField& field) {
 // makes a warning.
 class MenuWalk {
 public:
+    // The folder is kept as spelt in path: made absolute, a folder whose name is not valid
+    // UTF-8 would be turned into text and back, and name another folder.
     explicit MenuWalk(const QString& path)
         : m_path(path)
-        , m_folder(QFileInfo(path).absoluteDir()) {}
+        , m_folder(QFileInfo(path).path()) {}
 
     CheckResult run();
 
@@ -102,18 +88,20 @@ private:
     void readEntries();
     bool checkPicture(const Entry& entry);
     void checkCommand(const Entry& entry);
-    void checkBackslash(const MenuField& field, const QString& path);
+    void checkCut(const Entry& entry, const MenuField& field, const QString& what);
+    void checkWrittenPath(const MenuField& field, const QString& path);
     void reportProblems(const Entry& entry);
 
     QString resolve(const QString& path) const;
     bool isPicture(const QString& path) const;
     void markShift(const MenuField& field);
     QStringList shiftHint(Position at) const;
+    void note(const MenuField& at, const QString& message);
     void warn(const MenuField& at, const QString& message);
     void fail(qsizetype index, const QStringList& hints);
 
     QString m_path;
-    QDir m_folder;
+    QString m_folder;
     menu::MenuFileReader m_reader;
     menu::EntryWalk m_walk{m_reader};
     qsizetype m_reported = 0; // the walk's problems reported so far
@@ -125,7 +113,8 @@ private:
 };
 
 CheckResult MenuWalk::run() {
-    if (const services::Outcome<void> opened = m_reader.open(m_path); !opened.ok()) {
+    if (const services::Outcome<void> opened = m_reader.open(services::findFile(m_path));
+        !opened.ok()) {
         const menu::Problem problem = menu::cannotOpen(opened.reason());
         m_result.diagnostics.append(
             {Severity::Error, 0, 0, problem.message + u" (the menu reports Error 300)"_s});
@@ -197,9 +186,9 @@ void MenuWalk::readDefaultPicture() {
                     u"shows no preview"_s.arg(menu::kMaxFieldBytes));
         return;
     }
-    checkBackslash(field, field.value);
+    checkWrittenPath(field, field.value);
     const services::Outcome<services::Picture> preview =
-        services::loadPicture(resolve(field.value));
+        services::loadPicture(services::findFile(resolve(field.value)));
     if (!preview.ok()) {
         warn(field, u"default picture %1 cannot be loaded: %2; the menu skips it and shows no "
                     u"preview"_s.arg(quote(field.value), preview.reason()));
@@ -213,6 +202,7 @@ void MenuWalk::readEntries() {
         reportProblems(entry);
         if (!read)
             return;
+        checkCut(entry, entry.name, u"name"_s);
         if (entry.nameIsEmptyLine) {
             warn(entry.name,
                  u"empty line read as the name of entry %1: it shifts every later field by one"_s
@@ -225,6 +215,7 @@ void MenuWalk::readEntries() {
         reportProblems(entry);
         if (!complete)
             return;
+        checkCut(entry, entry.description, u"description"_s);
         if (!entry.command.tooLong)
             checkCommand(entry);
         m_result.entries.append(entry);
@@ -245,8 +236,9 @@ void MenuWalk::reportProblems(const Entry& entry) {
 // the same way, so the walk stops instead of repeating it.
 bool MenuWalk::checkPicture(const Entry& entry) {
     const MenuField& field = entry.picture;
-    checkBackslash(field, field.value);
-    const services::Outcome<services::Picture> load = services::loadPicture(resolve(field.value));
+    checkWrittenPath(field, field.value);
+    const services::Outcome<services::Picture> load =
+        services::loadPicture(services::findFile(resolve(field.value)));
     if (load.ok())
         return true;
     m_walk.pictureFailed(entry, load.reason());
@@ -272,22 +264,35 @@ void MenuWalk::checkCommand(const Entry& entry) {
         warn(field, u"%1 has an empty command line: INSTALL will report Error 900"_s.arg(label));
         return;
     }
-    checkBackslash(field, command.program);
+    checkWrittenPath(field, command.program);
     // The menu starts installers in its own folder, so that is where the lookup runs.
-    const QString found = services::findProgram(command.program, m_folder.absolutePath());
+    const QString found = services::findProgram(command.program, m_folder);
+    const services::ProgramStart start =
+        found.isEmpty() ? services::ProgramStart() : services::planProgramStart(found);
+    if (!found.isEmpty() && start.ok()) {
+        if (!start.executable) {
+            // Everything on a FAT stick or a disc lacks the permission; the menu copes.
+            note(field, u"program %1 of %2 has no execute permission: INSTALL starts it through "
+                        u"%3"_s.arg(quote(command.program), label,
+                                    QStringList(QStringList{start.program} +
+                                                start.arguments.mid(0, start.arguments.size() - 1))
+                                        .join(u' ')));
+        }
+        return;
+    }
     QString problem;
     if (!found.isEmpty())
-        problem = whyNotStartable(found);
-    else if (!command.program.contains(u'/'))
+        problem = start.problem;
+    else if (!command.program.contains(u'/') && !command.program.contains(u'\\'))
         problem = u"is not found in the menu's folder or on PATH"_s;
     else if (QDir::isRelativePath(command.program))
         problem = u"is not found in the menu's folder"_s;
     else
         problem = u"is not found"_s;
-    if (problem.isEmpty())
-        return;
-    QStringList parts{u"program %1 of %2 %3: INSTALL will report Error 900"_s.arg(
-        quote(command.program), label, problem)};
+    QStringList parts{u"program %1 of %2 %3: %4"_s.arg(
+        quote(command.program), label, problem,
+        start.startsAndFails ? u"INSTALL starts it, and it fails at once"_s
+                             : u"INSTALL will report Error 900"_s)};
     if (isPicture(field.value))
         parts << u"the command field is a picture, so the fields look shifted"_s;
     if (found.isEmpty())
@@ -295,18 +300,46 @@ void MenuWalk::checkCommand(const Entry& entry) {
     warn(field, parts.join(u"; "_s));
 }
 
-void MenuWalk::checkBackslash(const MenuField& field, const QString& path) {
-    if (path.contains(u'\\'))
-        warn(field, u"backslash in the path %1: use / between folders"_s.arg(quote(path)));
+// Paths written on Windows work in the menu, which reads them as Windows would; they are worth
+// a note all the same, since other programs do not.
+void MenuWalk::checkWrittenPath(const MenuField& field, const QString& path) {
+    if (path.contains(u'\\')) {
+        note(field, u"backslash in the path %1: the menu reads it as /, as Windows does; / works "
+                    u"on both"_s.arg(quote(path)));
+    }
+    const QString written = resolve(path);
+    const QString found = services::findFile(written);
+    QString slashed = written;
+    slashed.replace(u'\\', u'/');
+    if (found != written && found != slashed) {
+        const QString folder = m_folder + u'/';
+        const QString shown = QDir::isRelativePath(path) && found.startsWith(folder)
+                                  ? found.mid(folder.size())
+                                  : found;
+        note(field,
+             u"%1 is found as %2, whose letter case differs"_s.arg(quote(path), quote(shown)));
+    }
+}
+
+// A name or a description that is too long is cut short and read on; the menu shows its start.
+void MenuWalk::checkCut(const Entry& entry, const MenuField& field, const QString& what) {
+    if (field.tooLong) {
+        warn(field, u"the %1 of entry %2 is longer than %3 bytes: the menu shows its first %3 "
+                    u"bytes"_s.arg(what)
+                        .arg(entry.number)
+                        .arg(menu::kMaxFieldBytes));
+    }
 }
 
 QString MenuWalk::resolve(const QString& path) const {
     // The menu takes paths as written from its own folder; the empty path is the empty picture.
-    return path.isEmpty() ? path : m_folder.filePath(path);
+    if (path.isEmpty() || QDir::isAbsolutePath(path))
+        return path;
+    return m_folder + u'/' + path;
 }
 
 bool MenuWalk::isPicture(const QString& path) const {
-    return !path.isEmpty() && services::loadPicture(resolve(path)).ok();
+    return !path.isEmpty() && services::loadPicture(services::findFile(resolve(path))).ok();
 }
 
 void MenuWalk::markShift(const MenuField& field) {
@@ -318,6 +351,10 @@ QStringList MenuWalk::shiftHint(Position at) const {
     if (!m_shift || !(*m_shift < at))
         return {};
     return {u"the fields were shifted at %1:%2"_s.arg(m_shift->line).arg(m_shift->column)};
+}
+
+void MenuWalk::note(const MenuField& at, const QString& message) {
+    m_result.diagnostics.append({Severity::Note, at.line, at.column, message});
 }
 
 void MenuWalk::warn(const MenuField& at, const QString& message) {

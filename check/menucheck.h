@@ -10,7 +10,8 @@
 
 namespace check {
 
-enum class Severity { Warning, Error };
+// A note tells what works but might surprise; it does not change the exit status.
+enum class Severity { Note, Warning, Error };
 
 // One finding. Line and column are 1-based and point at the field it is about; line 0 means
 // the file as a whole (it cannot be opened, or holds no programs).

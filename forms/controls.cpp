@@ -1,5 +1,11 @@
 #include "forms/controls.h"
 
+#include "forms/accessibility.h"
+
+#include <QPainter>
+#include <QWheelEvent>
+#include <qdrawutil.h>
+
 namespace forms {
 
 PictureBox::PictureBox(QWidget* parent)
@@ -10,6 +16,7 @@ PictureBox::PictureBox(QWidget* parent)
     setAutoFillBackground(true);
     setFocusPolicy(Qt::StrongFocus);
     m_client->setObjectName(QStringLiteral("client"));
+    installAccessibility();
 }
 
 void PictureBox::setBackgroundColor(const QColor& color) {
@@ -18,8 +25,30 @@ void PictureBox::setBackgroundColor(const QColor& color) {
     setPalette(pal);
 }
 
+float PictureBox::scaleHeight() const {
+    return pixelsToTwips(m_client->height());
+}
+
 void PictureBox::twipGeometryChanged() {
     m_client->setGeometry(contentsRect());
+}
+
+void PictureBox::paintEvent(QPaintEvent* event) {
+    QFrame::paintEvent(event);
+    if (!hasFocus())
+        return;
+    // The same sunken panel, shaded from the highlight colour instead of the face colour.
+    const QColor highlight = palette().color(QPalette::Highlight);
+    QPalette shades = palette();
+    shades.setColor(QPalette::Light, highlight.lighter(140));
+    shades.setColor(QPalette::Dark, highlight.darker(140));
+    QPainter painter(this);
+    qDrawShadePanel(&painter, frameRect(), shades, true, lineWidth());
+}
+
+void PictureBox::wheelEvent(QWheelEvent* event) {
+    emit wheeled(event->angleDelta().y());
+    event->accept();
 }
 
 Label::Label(QWidget* parent)

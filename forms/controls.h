@@ -11,6 +11,8 @@ namespace forms {
 
 // A panel with a background colour and a thin sunken border. Children go into client(), which
 // covers the area inside the border: they are positioned from its corner and clipped to it.
+// While the panel has the keyboard focus its border is drawn in the highlight colour, so the
+// focus shows without anything inside the border moving or being covered.
 class PictureBox : public TwipControl<QFrame> {
     Q_OBJECT
 public:
@@ -18,9 +20,18 @@ public:
 
     QWidget* client() const { return m_client; }
     void setBackgroundColor(const QColor& color);
+    // The height of the area inside the border, in twips.
+    float scaleHeight() const;
+
+signals:
+    // The wheel turned over the panel or anything in it: Qt's angle delta, in eighths of a
+    // degree (120 a notch), positive away from the user.
+    void wheeled(int angle);
 
 protected:
     void twipGeometryChanged() override;
+    void paintEvent(QPaintEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
 
 private:
     QWidget* m_client;

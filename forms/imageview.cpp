@@ -1,14 +1,18 @@
 #include "forms/imageview.h"
 
+#include "forms/accessibility.h"
+
+#include <QAccessible>
 #include <QImageReader>
 #include <QMouseEvent>
 #include <QPainter>
 
 namespace forms {
 
-ImageView::ImageView(QWidget* parent, int index)
+ImageView::ImageView(QWidget* parent, int index, ImageArray* array)
     : TwipControl<QWidget>(parent)
-    , m_index(index) {
+    , m_index(index)
+    , m_array(array) {
     // Hovering selects, so moves must arrive with no button held.
     setMouseTracking(true);
 }
@@ -36,6 +40,7 @@ void ImageView::mouseMoveEvent(QMouseEvent* event) {
 ImageArray::ImageArray(QWidget* container)
     : QObject(container)
     , m_container(container) {
+    installAccessibility();
     makeElement(0);
 }
 
@@ -60,10 +65,28 @@ int ImageArray::count() const {
     return static_cast<int>(m_elements.size());
 }
 
+void ImageArray::setCurrent(int index) {
+    if (index == m_current)
+        return;
+    ImageView* previous = element(m_current);
+    m_current = element(index) ? index : -1;
+    if (previous) {
+        QAccessible::State changed;
+        changed.selected = true;
+        changed.focused = true;
+        QAccessibleStateChangeEvent event(previous, changed);
+        QAccessible::updateAccessibility(&event);
+    }
+    if (ImageView* now = element(m_current)) {
+        QAccessibleEvent focus(now, QAccessible::Focus);
+        QAccessible::updateAccessibility(&focus);
+    }
+}
+
 ImageView* ImageArray::makeElement(int index) {
     if (m_elements.size() <= static_cast<size_t>(index))
         m_elements.resize(static_cast<size_t>(index) + 1, nullptr);
-    auto* view = new ImageView(m_container, index);
+    auto* view = new ImageView(m_container, index, this);
     view->setObjectName(QStringLiteral("Image1_%1").arg(index));
     view->setAccessibleName(QStringLiteral("Program picture %1").arg(index + 1));
     // Image views lie beneath the panels, bars and buttons that share their container.

@@ -2,10 +2,12 @@
 
 #include <QScopedValueRollback>
 #include <QSignalBlocker>
+#include <QWheelEvent>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <limits>
 
 namespace forms {
 
@@ -17,7 +19,10 @@ VScrollBar::VScrollBar(QWidget* parent)
     m_bar->setSingleStep(1);
     m_bar->setPageStep(1);
     m_bar->setFocusPolicy(Qt::StrongFocus);
+    m_bar->installEventFilter(this);
     connect(m_bar, &QAbstractSlider::sliderMoved, this, &VScrollBar::onSliderMoved);
+    connect(m_bar, &QAbstractSlider::actionTriggered, this, &VScrollBar::onActionTriggered);
+    connect(m_bar, &QAbstractSlider::valueChanged, this, &VScrollBar::onValueChanged);
 }
 
 int VScrollBar::toLogical(int barPosition) const {
@@ -55,11 +60,74 @@ void VScrollBar::setMaximum(int maximum) {
     m_bar->setSliderPosition(position);
 }
 
+void VScrollBar::setValue(int value) {
+    putBarPosition(toBar(std::clamp(value, std::min(0, m_maximum), std::max(0, m_maximum))));
+}
+
+void VScrollBar::moveThumb(qint64 along) {
+    const qint64 position =
+        std::clamp<qint64>(m_bar->sliderPosition() + along, 0, m_bar->maximum());
+    putBarPosition(int(position));
+}
+
+void VScrollBar::putBarPosition(int position) {
+    const QSignalBlocker blocker(m_bar);
+    m_bar->setValue(position);
+    m_bar->setSliderPosition(position);
+}
+
+bool VScrollBar::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == m_bar && event->type() == QEvent::Wheel) {
+        emit wheeled(static_cast<QWheelEvent*>(event)->angleDelta().y());
+        return true;
+    }
+    return QObject::eventFilter(watched, event);
+}
+
 void VScrollBar::onSliderMoved() {
     if (m_inScrolled)
         return;
     const QScopedValueRollback guard(m_inScrolled, true);
     emit scrolled();
+}
+
+void VScrollBar::onActionTriggered(int action) {
+    constexpr qint64 kWholeTrack = std::numeric_limits<int>::max();
+    qint64 along = 0;
+    switch (action) {
+    case QAbstractSlider::SliderSingleStepAdd:
+        along = m_smallChange;
+        break;
+    case QAbstractSlider::SliderSingleStepSub:
+        along = -m_smallChange;
+        break;
+    case QAbstractSlider::SliderPageStepAdd:
+        along = m_largeChange;
+        break;
+    case QAbstractSlider::SliderPageStepSub:
+        along = -m_largeChange;
+        break;
+    case QAbstractSlider::SliderToMaximum:
+        along = kWholeTrack;
+        break;
+    case QAbstractSlider::SliderToMinimum:
+        along = -kWholeTrack;
+        break;
+    default:
+        // Drags: the thumb goes where the pointer takes it.
+        return;
+    }
+    // Qt has already moved the slider by its own step and sets the value to that position when
+    // this returns: put the thumb back, and let the handler move it by the change.
+    m_bar->setSliderPosition(m_bar->value());
+    const QScopedValueRollback guard(m_inAction, true);
+    emit stepped(along);
+}
+
+void VScrollBar::onValueChanged() {
+    if (m_inAction || m_bar->isSliderDown())
+        return;
+    onSliderMoved();
 }
 
 } // namespace forms

@@ -3,6 +3,7 @@
 #include "forms/messagebox.h"
 #include "menu/entrywalk.h"
 #include "menu/menufilereader.h"
+#include "services/findfile.h"
 #include "services/picturecache.h"
 #include "services/regularfile.h"
 #include "window/form1.h"
@@ -10,8 +11,15 @@
 
 #include <QBuffer>
 #include <QFile>
+#include <QThread>
+#include <QThreadPool>
 
 #include <algorithm>
+#include <cstdio>
+#include <vector>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 // The window holds a slot for every entry that a menu can hold.
 static_assert(MenuState::kSlots == menu::kMaxEntries);
@@ -22,6 +30,10 @@ namespace {
 // entries take in any real menu. Pictures of entries beyond it are loaded when reached.
 constexpr qint64 kLookaheadBytes = 1 << 20;
 
+// Descriptors that the start-up needs besides those of the decoding threads: the menu file, the
+// picture being loaded, the fonts and image plugins that Qt opens on first use.
+constexpr int kDescriptorsForStart = 8;
+
 // What the menu's reports add to their reason: where to find out the rest.
 QString checkHint(const QString& file) {
     return QStringLiteral("Run tavelin-check in the menu's folder to see everything that is wrong "
@@ -29,9 +41,14 @@ QString checkHint(const QString& file) {
         .arg(file);
 }
 
-void report(const QString& title, const QString& file, const menu::Problem& problem) {
-    forms::showErrorReport(title, QStringLiteral("File Open Error"),
-                           menu::errorLine(file, problem) + QLatin1Char('\n') + checkHint(file));
+// The report says what failed and where. When the file is not to blame, because the process or
+// the system ran out of descriptors or memory, tavelin-check has nothing to add.
+void report(const QString& title, const QString& file, const menu::Problem& problem,
+            const QString& reason) {
+    QString details = menu::errorLine(file, problem);
+    if (!services::isResourceShortage(reason))
+        details += QLatin1Char('\n') + checkHint(file);
+    forms::showErrorReport(title, QStringLiteral("File Open Error"), details);
 }
 
 // Reads ahead through the start of the menu file for the paths of the pictures that the loader
@@ -55,18 +72,40 @@ void planPictures(QFile& file, const QString& basepath, services::PictureSource&
     // As in the loader, a default picture field that cannot be read is passed over.
     menu::MenuField preview;
     if (walk.readDefaultPicture(preview) && !preview.tooLong)
-        pictures.plan(basepath + preview.value);
+        pictures.plan(services::findFile(basepath + preview.value));
     menu::Entry entry;
     while (walk.readHead(entry) && !walk.failed()) {
-        pictures.plan(basepath + entry.picture.value);
+        pictures.plan(services::findFile(basepath + entry.picture.value));
         if (!walk.readTail(entry) || walk.failed())
             return;
     }
 }
 
+// How many more descriptors the process could open now, counted by opening them, up to most.
+int spareDescriptors(int most) {
+    std::vector<int> opened;
+    for (int fd; int(opened.size()) < most && (fd = ::open("/", O_PATH | O_CLOEXEC)) >= 0;)
+        opened.push_back(fd);
+    for (const int fd : opened)
+        ::close(fd);
+    return int(opened.size());
+}
+
+// Pictures decode on Qt's thread pool, and each of its threads holds two descriptors: its event
+// loop's wakeup and the picture it reads. A thread that cannot get its wakeup aborts the whole
+// program (Qt and GLib give up without one), so under a tight `ulimit -n` only as many threads
+// decode as the spare descriptors allow, down to one.
+void fitDecodersToDescriptors() {
+    const int threads = QThread::idealThreadCount();
+    const int spare = spareDescriptors(2 * threads + kDescriptorsForStart);
+    QThreadPool::globalInstance()->setMaxThreadCount(
+        std::clamp((spare - kDescriptorsForStart) / 2, 1, threads));
+}
+
 // Reads the entries, one slot and one icon each, until the file ends or the walk finds the
-// problem at which the menu stops; what was done before it stays done.
-void loadEntries(Form1& form, menu::EntryWalk& walk, services::PictureSource& pictures) {
+// problem at which the menu stops; what was done before it stays done. Returns the reason of a
+// picture that failed.
+QString loadEntries(Form1& form, menu::EntryWalk& walk, services::PictureSource& pictures) {
     MenuState& state = form.state;
     state.loadcount = 0;
     menu::Entry entry;
@@ -75,9 +114,9 @@ void loadEntries(Form1& form, menu::EntryWalk& walk, services::PictureSource& pi
         const auto slot = size_t(state.loadcount);
         if (entry.number != state.loadcount + 1)
             break; // no entry was begun: the file ended, or the menu is full
-        // What was read of an entry is kept as it was read, also where the entry fails.
-        if (!entry.name.tooLong)
-            state.progname[slot] = entry.name.value;
+        // What was read of an entry is kept as it was read, also where the entry fails; a name
+        // too long is kept cut short.
+        state.progname[slot] = entry.name.value;
         if (!head || walk.failed())
             break;
         state.progpic[slot] = entry.picture.value;
@@ -89,10 +128,10 @@ void loadEntries(Form1& form, menu::EntryWalk& walk, services::PictureSource& pi
         icon->setTwipHeight(strip::kIconSize);
         icon->setTwipWidth(strip::kIconSize);
         const services::Outcome<services::Picture> picture =
-            pictures.take(state.basepath + state.progpic[slot]);
+            pictures.take(services::findFile(state.basepath + state.progpic[slot]));
         if (!picture.ok()) {
             walk.pictureFailed(entry, picture.reason());
-            return;
+            return picture.reason();
         }
         icon->setPicture(picture.value());
 
@@ -110,12 +149,14 @@ void loadEntries(Form1& form, menu::EntryWalk& walk, services::PictureSource& pi
             state.progcmdAt[slot] = {entry.command.line, entry.command.column};
         }
         if (!complete || walk.failed())
-            return;
+            return {};
         state.progdesc[slot] = entry.description.value;
+        // Counts the entries read whole: INSTALL starts none other.
         ++state.loadcount;
     }
     if (!walk.failed())
         state.numprogs = state.loadcount;
+    return {};
 }
 
 } // namespace
@@ -142,12 +183,15 @@ void loadcfg(Form1& form) {
 
 void loadcfg(Form1& form, services::PictureSource& pictures) {
     MenuState& state = form.state;
-    const QString path = state.basepath + QStringLiteral("arun.txt");
-    // Opened once: the look-ahead for pictures and the loader read the same file.
+    // Opened once: the look-ahead for pictures and the loader read the same file. A disc made on
+    // Windows may call it ARUN.TXT; pictures are found as the menu names them there, too.
+    const QString path = services::findFile(state.basepath + QStringLiteral("arun.txt"));
     const services::Outcome<std::unique_ptr<QFile>> opened = services::openRegularFile(path);
     if (!opened.ok()) {
-        report(QStringLiteral("Error 300"), path, menu::cannotOpen(opened.reason()));
+        report(QStringLiteral("Error 300"), path, menu::cannotOpen(opened.reason()),
+               opened.reason());
     } else {
+        fitDecodersToDescriptors();
         planPictures(*opened.value(), state.basepath, pictures);
         menu::MenuFileReader reader;
         reader.setDevice(opened.value().get());
@@ -156,14 +200,18 @@ void loadcfg(Form1& form, services::PictureSource& pictures) {
         menu::MenuField preview;
         if (walk.readDefaultPicture(preview) && !preview.tooLong) {
             state.defpic = preview.value;
-            const services::Outcome<services::Picture> picture =
-                pictures.take(state.basepath + state.defpic);
+            const QString file = services::findFile(state.basepath + state.defpic);
+            const services::Outcome<services::Picture> picture = pictures.take(file);
             if (picture.ok())
                 form.Image2->setPicture(picture.value());
+            else if (services::isResourceShortage(picture.reason()))
+                // Not reported, as a default picture never is; but the file is not to blame.
+                std::fprintf(stderr, "tavelin: %s: %s\n", qPrintable(file),
+                             qPrintable(picture.reason()));
         }
-        loadEntries(form, walk, pictures);
+        const QString pictureReason = loadEntries(form, walk, pictures);
         if (walk.failed())
-            report(QStringLiteral("Error 500"), path, walk.problems().constFirst());
+            report(QStringLiteral("Error 500"), path, walk.problems().constFirst(), pictureReason);
     }
     // Nothing is selected when start-up ends, however the read went, so INSTALL must not offer
     // to start an entry the user never picked.

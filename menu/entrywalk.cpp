@@ -1,5 +1,7 @@
 #include "menu/entrywalk.h"
 
+#include <utility>
+
 using namespace Qt::StringLiterals;
 
 namespace menu {
@@ -75,6 +77,10 @@ bool EntryWalk::readHead(Entry& entry) {
         return false;
     if (m_entries == kMaxEntries) {
         const MenuField* next = peek();
+        if (!next) {
+            readingStopped();
+            return false;
+        }
         record(Problem::Kind::TooManyEntries, *next,
                u"%1 is one too many: the menu holds %2 entries at the most"_s
                    .arg(entryLabel(m_entries + 1, next->tooLong ? QString() : next->value))
@@ -84,13 +90,17 @@ bool EntryWalk::readHead(Entry& entry) {
     entry = Entry();
     entry.number = ++m_entries;
     const bool atLineStart = m_atLineStart;
-    take(entry.name);
+    if (!take(entry.name)) {
+        readingStopped();
+        return false;
+    }
     const MenuField& name = entry.name;
     entry.nameIsEmptyLine =
         atLineStart && !name.endedAtComma && !name.quoted && name.value.isEmpty();
-    checkLength(entry, entry.name, u"name"_s);
     if (!take(entry.picture)) {
-        if (entry.nameIsEmptyLine) {
+        if (readingStopped()) {
+            // Recorded where the reading stopped.
+        } else if (entry.nameIsEmptyLine) {
             record(Problem::Kind::EmptyLineAtEnd, entry.name,
                    u"empty line at the end of the file starts entry %1, which has no picture, "
                    u"command line or description: remove it"_s.arg(entry.number));
@@ -105,15 +115,16 @@ bool EntryWalk::readHead(Entry& entry) {
 
 bool EntryWalk::readTail(Entry& entry) {
     if (!take(entry.command)) {
-        endsInside(entry, u"its command line and description are missing"_s);
+        if (!readingStopped())
+            endsInside(entry, u"its command line and description are missing"_s);
         return false;
     }
     checkLength(entry, entry.command, u"command line"_s);
     if (!take(entry.description)) {
-        endsInside(entry, u"its description is missing"_s);
+        if (!readingStopped())
+            endsInside(entry, u"its description is missing"_s);
         return false;
     }
-    checkLength(entry, entry.description, u"description"_s);
     return true;
 }
 
@@ -123,8 +134,8 @@ const Problem& EntryWalk::pictureFailed(const Entry& entry, const QString& reaso
                                                                  entry.label(), reason));
 }
 
-// A field that is too long cannot be read: cut short, it would be a different path or command
-// line than the one written. The reader still keeps the fields after it in step.
+// A picture path or command line that is too long cannot be read: cut short, it would name
+// something else than the one written. The reader still keeps the fields after it in step.
 void EntryWalk::checkLength(const Entry& entry, const MenuField& field, const QString& what) {
     if (!field.tooLong)
         return;
@@ -137,6 +148,22 @@ void EntryWalk::checkLength(const Entry& entry, const MenuField& field, const QS
 void EntryWalk::endsInside(const Entry& entry, const QString& missing) {
     record(Problem::Kind::EndsInside, entry.name,
            u"the file ends inside %1: %2"_s.arg(entry.label(), missing));
+}
+
+// The reading stops for good where a read fails or the file grows past the bytes that the menu
+// reads; the menu reports the entry it was in. Returns whether that has happened (and records it
+// once).
+bool EntryWalk::readingStopped() {
+    if (!m_reader.failed())
+        return false;
+    if (!std::exchange(m_readingStopped, true)) {
+        MenuField at;
+        at.line = m_reader.line();
+        at.column = m_reader.column();
+        record(Problem::Kind::ReadFailed, at,
+               u"the menu file cannot be read on from here: %1"_s.arg(m_reader.failure()));
+    }
+    return true;
 }
 
 const Problem& EntryWalk::record(Problem::Kind kind, const MenuField& at, const QString& message) {

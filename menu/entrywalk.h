@@ -36,8 +36,9 @@ struct Problem {
         TooManyEntries, // at the first field past the last entry the menu holds
         EndsInside,     // at the name of the entry that the file ends inside
         EmptyLineAtEnd, // the same, where that name is an empty line at the very end
-        TooLong,        // at a field longer than the menu reads
+        TooLong,        // at a picture path or command line longer than the menu reads
         Picture,        // at a picture that cannot be loaded
+        ReadFailed,     // where a read failed or the file grew past what the menu reads
     };
     Kind kind = Kind::CannotOpen;
     int line = 0; // 1-based; 0 for the file as a whole
@@ -58,9 +59,10 @@ QString errorLine(const QString& file, const Problem& problem);
 // and differ only in what they do with each entry.
 //
 // Every problem the menu would stop at is recorded where it is found, in file order; the first is
-// where the menu stops. The walk goes on past a problem that leaves the fields in step (a field
-// too long, a picture that fails) for a reader that wants to name them all, and ends at one that
-// does not (the file ends inside an entry, an entry too many).
+// where the menu stops. The walk goes on past a problem that leaves the fields in step (a path or
+// command line too long, a picture that fails) for a reader that wants to name them all, and ends
+// at one that does not (the file ends inside an entry, an entry too many, the reading stops). A
+// name or a description that is too long is no problem: the menu shows its start.
 class EntryWalk {
 public:
     explicit EntryWalk(MenuFileReader& reader);
@@ -71,9 +73,10 @@ public:
     // Reads the first field, the default picture's path. False when the file holds no field.
     bool readDefaultPicture(MenuField& field);
     // Starts the next entry: reads its name and picture. False at the end of the file, at an
-    // entry too many and when the file ends after the name.
+    // entry too many, when the file ends after the name and when the reading stops.
     bool readHead(Entry& entry);
-    // Reads the entry's command line and description. False when the file ends before them.
+    // Reads the entry's command line and description. False when the file ends or the reading
+    // stops before them.
     bool readTail(Entry& entry);
     // Records that the entry's picture cannot be loaded, and why: a problem that the walk cannot
     // see itself, since it loads nothing.
@@ -92,6 +95,7 @@ private:
     bool take(MenuField& field);
     void checkLength(const Entry& entry, const MenuField& field, const QString& what);
     void endsInside(const Entry& entry, const QString& missing);
+    bool readingStopped();
     const Problem& record(Problem::Kind kind, const MenuField& at, const QString& message);
 
     MenuFileReader& m_reader;
@@ -100,6 +104,7 @@ private:
     int m_fields = 0;
     int m_entries = 0;
     bool m_atLineStart = true;
+    bool m_readingStopped = false; // the reader's failure has been recorded
 };
 
 } // namespace menu

@@ -31,6 +31,36 @@ bool isBlank(int c) {
     return c == ' ' || c == '\t';
 }
 
+// A field that is too long keeps this many bytes past the limit: enough to finish any UTF-8
+// character that the limit cuts, so that the cut can tell UTF-8 from Windows-1252.
+constexpr qsizetype CutLookahead = 3;
+
+// How many bytes at the end of bytes begin a UTF-8 character without finishing it.
+qsizetype unfinishedCharacter(const QByteArray& bytes) {
+    const qsizetype size = bytes.size();
+    for (qsizetype back = 1; back <= 3 && back <= size; ++back) {
+        const auto byte = static_cast<unsigned char>(bytes.at(size - back));
+        if ((byte & 0xC0) == 0x80)
+            continue;
+        const qsizetype length = byte >= 0xF0 ? 4 : byte >= 0xE0 ? 3 : byte >= 0xC0 ? 2 : 1;
+        return length > back ? back : 0;
+    }
+    return 0;
+}
+
+// Cuts the bytes of a field that is too long to kMaxFieldBytes, where a character ends: in
+// UTF-8 before the character that the limit goes through, in Windows-1252 at the limit itself.
+void cutToLimit(QByteArray& bytes) {
+    if (bytes.size() <= kMaxFieldBytes)
+        return;
+    qsizetype end = kMaxFieldBytes;
+    if (bytes.left(bytes.size() - unfinishedCharacter(bytes)).isValidUtf8()) {
+        while (end > 0 && (static_cast<unsigned char>(bytes.at(end)) & 0xC0) == 0x80)
+            --end;
+    }
+    bytes.truncate(end);
+}
+
 } // namespace
 
 MenuFileReader::MenuFileReader() = default;
@@ -59,21 +89,38 @@ void MenuFileReader::start(QIODevice* device) {
     m_len = 0;
     m_bufferStart = 0;
     m_lineStart = 0;
+    m_consumed = 0;
+    m_failure.clear();
     m_line = 1;
     m_bomChecked = false;
+}
+
+qint64 MenuFileReader::readDevice(char* data, qint64 maxSize) {
+    if (!m_device || failed())
+        return 0;
+    const qint64 left = kMaxMenuBytes - m_consumed;
+    // At the limit one byte more is asked for, to tell a file that ends there from one that
+    // goes on.
+    char probe = 0;
+    const qint64 count =
+        left > 0 ? m_device->read(data, std::min(maxSize, left)) : m_device->read(&probe, 1);
+    if (count < 0) {
+        m_failure = m_device->errorString();
+        return 0;
+    }
+    if (left <= 0 && count > 0) {
+        m_failure = QStringLiteral("the file is larger than %1 bytes").arg(kMaxMenuBytes);
+        return 0;
+    }
+    m_consumed += count;
+    return count;
 }
 
 bool MenuFileReader::refill() {
     m_bufferStart += m_len;
     m_pos = 0;
-    m_len = 0;
-    if (!m_device)
-        return false;
-    const qint64 count = m_device->read(m_buffer.data(), BlockSize);
-    if (count <= 0)
-        return false;
-    m_len = count;
-    return true;
+    m_len = readDevice(m_buffer.data(), BlockSize);
+    return m_len > 0;
 }
 
 int MenuFileReader::peek() {
@@ -88,7 +135,7 @@ void MenuFileReader::skipBom() {
         return;
     // A device may hand out fewer bytes than asked for; gather the whole mark before judging.
     while (m_len < qsizetype(sizeof Bom)) {
-        const qint64 count = m_device->read(m_buffer.data() + m_len, BlockSize - m_len);
+        const qint64 count = readDevice(m_buffer.data() + m_len, BlockSize - m_len);
         if (count <= 0)
             break;
         m_len += count;
@@ -103,7 +150,7 @@ void MenuFileReader::skipBom() {
 bool MenuFileReader::atEnd() {
     if (!m_bomChecked)
         skipBom();
-    return m_pos == m_len && !refill();
+    return m_pos == m_len && !refill() && !failed();
 }
 
 int MenuFileReader::currentColumn() const {
@@ -124,11 +171,11 @@ int MenuFileReader::collect(QByteArray& bytes, bool quoted, bool& tooLong) {
         }
         // Past the limit the bytes are only skipped, so memory stays bounded however long the
         // field runs.
-        const qsizetype keep = std::min(end - m_pos, kMaxFieldBytes - bytes.size());
+        if (bytes.size() + (end - m_pos) > kMaxFieldBytes)
+            tooLong = true;
+        const qsizetype keep = std::min(end - m_pos, kMaxFieldBytes + CutLookahead - bytes.size());
         if (keep > 0)
             bytes.append(data + m_pos, keep);
-        if (keep < end - m_pos)
-            tooLong = true;
         m_pos = end;
         if (end < m_len)
             return static_cast<unsigned char>(data[end]);
@@ -167,7 +214,7 @@ void MenuFileReader::takeDelimiter(MenuField& field) {
 }
 
 bool MenuFileReader::readField(MenuField& field) {
-    if (atEnd())
+    if (atEnd() || failed())
         return false;
     MenuField result;
     int c = peek();
@@ -202,14 +249,17 @@ bool MenuFileReader::readField(MenuField& field) {
             bytes.truncate(size);
     }
     takeDelimiter(result);
+    if (failed())
+        return false;
+    cutToLimit(bytes);
     result.value = decodeFieldBytes(bytes, &result.decodedAsWindows1252);
     field = std::move(result);
     return true;
 }
 
-bool MenuFileReader::readField(QString& value) {
+bool MenuFileReader::readField(QString& value, LongField longField) {
     MenuField field;
-    if (!readField(field) || field.tooLong)
+    if (!readField(field) || (field.tooLong && longField == LongField::Fails))
         return false;
     value = std::move(field.value);
     return true;

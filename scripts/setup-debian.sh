@@ -6,9 +6,11 @@ set -euo pipefail
 packages=(
     cmake g++ make pkgconf
     qt6-base-dev qt6-base-dev-tools libgl-dev
+    qt6-base-private-dev        # the accessibility tests switch Qt's accessibility on as a bridge does
     qt6-image-formats-plugins
     imagemagick
     xvfb xauth xdotool x11-utils
+    dbus-daemon at-spi2-core python3-gi gir1.2-atspi-2.0   # the screen reader's view, read over AT-SPI
     desktop-file-utils
     clang libclang-rt-14-dev    # libFuzzer and the sanitizers' runtime for scripts/fuzz.sh
 )

@@ -1,5 +1,8 @@
 #include "services/process.h"
 
+#include "services/findfile.h"
+#include "services/programfile.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QProcess>
@@ -32,7 +35,34 @@ void keepDescriptorsFromChildren() {
 } // namespace
 
 Command splitCommandLine(const QString& commandLine) {
-    QStringList words = QProcess::splitCommand(commandLine);
+    // QProcess::splitCommand() splits at every character that QChar::isSpace() takes for a
+    // space, a no-break space among them, so "./x<NBSP>y" would start "./x". Its quoting is
+    // kept: a double quote groups, and three in a row give one.
+    QStringList words;
+    QString word;
+    bool inQuote = false;
+    int quotes = 0;
+    for (const QChar c : commandLine) {
+        if (c == QLatin1Char('"')) {
+            if (++quotes == 3) {
+                quotes = 0;
+                word += c;
+            }
+            continue;
+        }
+        if (quotes == 1)
+            inQuote = !inQuote;
+        quotes = 0;
+        if (!inQuote && (c == QLatin1Char(' ') || c == QLatin1Char('\t'))) {
+            if (!word.isEmpty())
+                words << word;
+            word.clear();
+        } else {
+            word += c;
+        }
+    }
+    if (!word.isEmpty())
+        words << word;
     if (words.isEmpty())
         return {};
     Command command{words.takeFirst(), {}};
@@ -43,15 +73,20 @@ Command splitCommandLine(const QString& commandLine) {
 QString findProgram(const QString& program, const QString& folder) {
     if (program.isEmpty())
         return {};
-    const QDir dir(folder);
-    if (program.contains(QLatin1Char('/'))) {
-        const QFileInfo file(dir.absoluteFilePath(program));
-        return file.exists() ? file.absoluteFilePath() : QString();
-    }
+    const QString written = QDir::isAbsolutePath(program) || folder.isEmpty()
+                                ? program
+                                : folder + QLatin1Char('/') + program;
+    const QFileInfo file(findFile(written));
+    // Spelt with a folder part, so that neither Qt nor an interpreter looks it up on PATH.
+    const auto spelt = [&file] {
+        const QString path = QDir::cleanPath(file.filePath());
+        return path.contains(QLatin1Char('/')) ? path : QStringLiteral("./") + path;
+    };
+    if (program.contains(QLatin1Char('/')) || program.contains(QLatin1Char('\\')))
+        return file.exists() ? spelt() : QString();
     // Qt looks a bare name up on PATH only, but menus name the installers that lie beside them.
-    const QFileInfo beside(dir.absoluteFilePath(program));
-    if (beside.isFile())
-        return beside.absoluteFilePath();
+    if (file.isFile())
+        return spelt();
     return QStandardPaths::findExecutable(program);
 }
 
@@ -59,20 +94,26 @@ Outcome<qint64> startCommandLine(const QString& commandLine) {
     const Command command = splitCommandLine(commandLine);
     if (command.program.isEmpty())
         return Failure{QStringLiteral("the command line is empty")};
-    const QString folder = QDir::currentPath();
-    const QString program = findProgram(command.program, folder);
+    const QString program = findProgram(command.program, QStringLiteral("."));
     if (program.isEmpty())
         return Failure{QStringLiteral("program \"%1\" is not found").arg(command.program)};
+    // An executable file starts as the kernel decides; what stands in the way of one without
+    // execute permission is known before anything starts.
+    const ProgramStart plan = planProgramStart(program);
+    if (!plan.executable && !plan.ok())
+        return Failure{QStringLiteral("program \"%1\" %2").arg(program, plan.problem)};
 
     keepDescriptorsFromChildren();
+    // No working directory is given: the installer inherits the menu's own, as the very folder
+    // it is, and relative paths are read from there.
     QProcess process;
-    process.setProgram(program);
-    process.setArguments(command.arguments);
-    process.setWorkingDirectory(folder);
+    process.setProgram(plan.program);
+    process.setArguments(plan.arguments + command.arguments);
     qint64 pid = -1;
     if (!process.startDetached(&pid)) {
-        return Failure{QStringLiteral("program \"%1\" cannot be started: %2")
-                           .arg(program, process.errorString())};
+        return Failure{plan.ok() ? QStringLiteral("program \"%1\" cannot be started: %2")
+                                       .arg(program, process.errorString())
+                                 : QStringLiteral("program \"%1\" %2").arg(program, plan.problem)};
     }
     return pid;
 }

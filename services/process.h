@@ -7,8 +7,10 @@
 
 namespace services {
 
-// A command line split into the program and its arguments at blanks; no shell ever sees it. A
-// menu field holds no double quote, so an argument read from a menu never holds a blank.
+// A command line split into the program and its arguments at blanks (spaces and tabs), and
+// nothing else: a no-break space or a form feed is part of a word, as it is part of a file's
+// name. A double quote groups blanks into a word, though no field of a menu file can hold one.
+// No shell ever sees the line.
 struct Command {
     QString program;
     QStringList arguments;
@@ -16,16 +18,20 @@ struct Command {
 Command splitCommandLine(const QString& commandLine);
 
 // Where a command line's program is found, relative to the folder it starts in:
-// - a path with a folder part ("./setup.sh", "bin/install", "/opt/x/setup") stands as written,
-//   a relative one taken from the folder;
+// - a path with a folder part ("./setup.sh", "bin/install", "/opt/x/setup", or written on
+//   Windows: ".\setup.exe") is the file that path names, found as findFile() finds it, a
+//   relative one taken from the folder;
 // - a bare name is the file of that name in the folder when there is one, else the executable
 //   of that name on PATH.
-// Returns the absolute path, or an empty string when no such file exists.
+// Returns the file's path, or an empty string when no such file exists. The path is spelt from
+// the folder as given: from "." it stays relative to the current directory, whose name is
+// never turned into text and back (it need not be valid in any encoding).
 QString findProgram(const QString& program, const QString& folder);
 
 // Starts the command line as a process of its own in the current directory, with the menu's
 // environment, and returns at once with its process id: nothing waits for it and it outlives the
-// menu. Fails when the command line is empty, its program is not found or cannot be started.
+// menu. Fails when the command line is empty, its program is not found or cannot be started. A
+// program without execute permission starts as planProgramStart() says.
 Outcome<qint64> startCommandLine(const QString& commandLine);
 
 } // namespace services

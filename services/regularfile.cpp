@@ -2,15 +2,19 @@
 
 #include <QFile>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <iterator>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace services {
 
 namespace {
+
+constexpr int kShortages[] = {EMFILE, ENFILE, ENOMEM};
 
 QString notRegularReason(mode_t mode) {
     return S_ISDIR(mode) ? QStringLiteral("is a directory") : QStringLiteral("not a regular file");
@@ -40,14 +44,21 @@ Outcome<std::unique_ptr<QFile>> openRegularFile(const QString& path) {
         ::close(fd);
         return Failure{notRegularReason(st.st_mode)};
     }
-    // Reads from a regular file never block; clear the flag so that nothing reads it as EAGAIN.
-    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    // The flag stays: a disk file reads the same with it, but some files that call themselves
+    // regular do not (/proc/kmsg waits for the kernel's next message), and for those a read now
+    // fails with EAGAIN instead of waiting for ever.
     auto file = std::make_unique<QFile>();
     if (!file->open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
         ::close(fd);
         return Failure{file->errorString()};
     }
     return file;
+}
+
+bool isResourceShortage(const QString& reason) {
+    return std::any_of(std::begin(kShortages), std::end(kShortages), [&reason](int error) {
+        return reason == QString::fromLocal8Bit(std::strerror(error));
+    });
 }
 
 } // namespace services

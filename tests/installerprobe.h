@@ -1,9 +1,10 @@
 #pragma once
 
 // A stand-in installer for launch tests: a shell script that writes, for every run, a record
-// of the folder it ran in, the value of TAVELIN_PROBE_TAG in its environment and its
-// arguments, one a line. Each run writes a file of its own and renames it into place when it is
-// complete, so a test waits for records with QTRY_* and never reads half of one.
+// of the folder it ran in, the value of TAVELIN_PROBE_TAG in its environment, the name it was
+// started by ($0) and its arguments, one a line. Each run writes a file of its own and renames it
+// into place when it is complete, so a test waits for records with QTRY_* and never reads half of
+// one.
 
 #include <QDir>
 #include <QFile>
@@ -13,7 +14,9 @@
 
 struct ProbeRun {
     QString folder;
+    QByteArray folderBytes; // the folder's name as the file system gave it
     QString tag;
+    QString program;
     QStringList arguments;
 };
 
@@ -24,17 +27,18 @@ public:
         QDir().mkpath(m_records);
     }
 
-    // Writes the script to path; `executable` decides whether it gets the execute permission.
-    void install(const QString& path, bool executable = true) const {
+    // Writes the script to path; `executable` decides whether it gets the execute permission,
+    // and `hashBang` is its first line, line end and all.
+    void install(const QString& path, bool executable = true,
+                 const QByteArray& hashBang = "#!/bin/sh\n") const {
         const QByteArray records = QFile::encodeName(m_records);
         const QByteArray script =
-            "#!/bin/sh\n"
-            "part='" +
-            records +
+            hashBang + "part='" + records +
             "/.part.'$$\n"
             "{\n"
             "    pwd -P\n"
             "    printf '%s\\n' \"${TAVELIN_PROBE_TAG-}\"\n"
+            "    printf '%s\\n' \"$0\"\n"
             "    for argument in \"$@\"; do printf '%s\\n' \"$argument\"; done\n"
             "} > \"$part\"\n"
             "mv \"$part\" '" +
@@ -56,13 +60,16 @@ public:
             QFile file(dir.filePath(name));
             if (!file.open(QIODevice::ReadOnly))
                 continue;
-            QStringList lines = QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'));
+            const QByteArray record = file.readAll();
+            QStringList lines = QString::fromUtf8(record).split(QLatin1Char('\n'));
             lines.removeLast(); // the last line ends with a line end too
-            if (lines.size() < 2)
+            if (lines.size() < 3)
                 continue;
             ProbeRun run;
+            run.folderBytes = record.left(record.indexOf('\n'));
             run.folder = lines.takeFirst();
             run.tag = lines.takeFirst();
+            run.program = lines.takeFirst();
             run.arguments = lines;
             runs << run;
         }

@@ -14,6 +14,10 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <ftw.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 class MenuFolder {
 public:
     MenuFolder()
@@ -57,6 +61,38 @@ public:
 private:
     QTemporaryDir m_dir;
     QString m_previous;
+};
+
+// A folder in the current directory named "caf" and the byte 0xE9 (an older Latin-1 name), which
+// is not valid UTF-8 and so cannot pass through a QString. QTemporaryDir cannot remove it for
+// that reason; it is removed here, with everything in it, by its bytes.
+class Latin1Folder {
+public:
+    static constexpr const char* kName = "caf\xe9";
+
+    Latin1Folder() {
+        char current[4096];
+        if (::getcwd(current, sizeof current) && ::mkdir(kName, 0700) == 0)
+            m_path = QByteArray(current) + '/' + kName;
+    }
+    ~Latin1Folder() {
+        if (!m_path.isEmpty()) {
+            ::nftw(
+                m_path.constData(),
+                [](const char* path, const struct stat*, int, struct FTW*) {
+                    return ::remove(path);
+                },
+                16, FTW_DEPTH | FTW_PHYS);
+        }
+    }
+    Latin1Folder(const Latin1Folder&) = delete;
+    Latin1Folder& operator=(const Latin1Folder&) = delete;
+
+    // Its absolute path as bytes; empty when it could not be made.
+    const QByteArray& path() const { return m_path; }
+
+private:
+    QByteArray m_path;
 };
 
 // Records error reports instead of showing a modal box, for as long as it lives: "title / text"

@@ -7,7 +7,11 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QTest>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 
@@ -29,6 +33,36 @@ void furnish(const MenuFolder& folder) {
     QVERIFY(QFile::setPermissions(folder.path("setup.sh"), executable));
     QVERIFY(QFile::setPermissions(folder.path("nohashbang.sh"), executable));
     QVERIFY(QDir(folder.path(".")).mkdir("dir"));
+
+    // Installers as they are found on sticks and discs.
+    folder.file("crlf.sh", "#!/bin/sh\r\nexit 0\r\n");
+    folder.file("crlf-x.sh", "#!/bin/sh\r\nexit 0\r\n");
+    folder.file("env.sh", "#!/usr/bin/env sh\nexit 0\n");
+    folder.file("env-crlf-x.sh", "#!/usr/bin/env sh\r\nexit 0\r\n");
+    folder.file("nointerpreter.sh", "#!/nonexistent/sh\nexit 0\n");
+    folder.file("setup.exe", QByteArray("MZ\x90\x00\x03\x00\x00\x00", 8) + QByteArray(56, 0));
+    QFile shell(QFileInfo(QStandardPaths::findExecutable(u"sh"_s)).canonicalFilePath());
+    QVERIFY(shell.open(QIODevice::ReadOnly));
+    const QByteArray elf = shell.readAll();
+    folder.file("program", elf);
+    folder.file("truncated", elf.left(3000));
+    folder.file("header-only", elf.left(100));
+    QByteArray foreign = elf;
+    foreign[18] = foreign[18] == '\xb7' ? '\x3e' : '\xb7';
+    foreign[19] = 0;
+    folder.file("foreign", foreign);
+    for (const char* name :
+         {"crlf-x.sh", "env-crlf-x.sh", "nointerpreter.sh", "truncated", "header-only"})
+        QVERIFY(QFile::setPermissions(folder.path(name), executable));
+    QCOMPARE(::mkfifo(QFile::encodeName(folder.path("fifo")).constData(), 0700), 0);
+
+    // As a menu disc made on Windows and copied to a case-sensitive file system holds them.
+    QVERIFY(QDir(folder.path(".")).mkdir("Pics"));
+    folder.picture("Pics/Atlas.png", QColor(20, 20, 200));
+    folder.picture("Twin.png", QColor(20, 20, 20));
+    folder.picture("TWIN.png", QColor(40, 40, 40));
+    QVERIFY(QDir(folder.path(".")).mkdir("Setup"));
+    folder.file("Setup/Install.SH", "#!/bin/sh\nexit 0\n");
 }
 
 // One entry, one field a line.
@@ -51,13 +85,38 @@ QStringList describe(const check::CheckResult& result) {
     QStringList lines;
     for (const check::Diagnostic& d : result.diagnostics) {
         const QString place = d.line > 0 ? u"%1:%2: "_s.arg(d.line).arg(d.column) : QString();
-        const QString severity = d.severity == check::Severity::Error ? u"error"_s : u"warning"_s;
+        const QString severity = d.severity == check::Severity::Error     ? u"error"_s
+                                 : d.severity == check::Severity::Warning ? u"warning"_s
+                                                                          : u"note"_s;
         lines << place + severity + u": "_s + d.message;
     }
     return lines;
 }
 
 const QString kStops = u" (the menu stops here: Error 500)"_s;
+
+// e_machine of this machine's programs, and the dynamic loader they name.
+quint16 nativeMachine() {
+    QFile self(u"/proc/self/exe"_s);
+    if (!self.open(QIODevice::ReadOnly))
+        return 0;
+    const QByteArray head = self.read(20);
+    return quint16(quint8(head.at(18)) | quint8(head.at(19)) << 8);
+}
+
+QByteArray nativeLoader() {
+    QFile shell(QFileInfo(QStandardPaths::findExecutable(u"sh"_s)).canonicalFilePath());
+    if (!shell.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray elf = shell.readAll();
+    // The loader is named by the one string that starts with "/lib" and holds "ld-".
+    for (qsizetype at = elf.indexOf("/lib"); at >= 0; at = elf.indexOf("/lib", at + 1)) {
+        const QByteArray name(elf.constData() + at);
+        if (name.contains("/ld-"))
+            return name;
+    }
+    return {};
+}
 
 } // namespace
 
@@ -74,9 +133,14 @@ private slots:
     void menuFileFor();
     void agreesWithTheMenu_data();
     void agreesWithTheMenu();
+    void menuFileInAnotherCase();
+    void folderNamedInLatin1();
     void executable_data();
     void executable();
     void executableJson();
+    void controlCharactersShowAsEscapes_data();
+    void controlCharactersShowAsEscapes();
+    void executableGivenALatin1Folder();
 };
 
 void TestCheck::diagnostics_data() {
@@ -150,8 +214,8 @@ void TestCheck::diagnostics_data() {
     QTest::newRow("empty picture field") << def + entry("A", "") << QStringList();
     QTest::newRow("backslash in a picture path")
         << def + entry("A", "art\\icon.png")
-        << QStringList{"3:1: warning: backslash in the path \"art\\icon.png\": use / between "
-                       "folders",
+        << QStringList{"3:1: note: backslash in the path \"art\\icon.png\": the menu reads it "
+                       "as /, as Windows does; / works on both",
                        "3:1: error: picture \"art\\icon.png\" of entry 1 \"A\" cannot be loaded: "
                        "No such file or directory" +
                            kStops};
@@ -221,10 +285,31 @@ void TestCheck::diagnostics_data() {
         << def + entry("Caf\xe9 \x80")
         << QStringList{u"2:1: warning: bytes that are not valid UTF-8 were read as "
                        u"Windows-1252: \"Caf\u00e9 \u20ac\""_s};
-    QTest::newRow("field too long")
+    // Names and descriptions are cut where a character ends; paths and command lines fail.
+    QTest::newRow("description too long")
         << def + entry("A", "icon.png", "./setup.sh", QByteArray(9000, 'x'))
-        << QStringList{"5:1: error: the description of entry 1 is longer than 8192 bytes, more "
+        << QStringList{"5:1: warning: the description of entry 1 is longer than 8192 bytes: the "
+                       "menu shows its first 8192 bytes"};
+    QTest::newRow("name too long")
+        << def + entry(QByteArray(8193, 'n')) + entry("B")
+        << QStringList{"2:1: warning: the name of entry 1 is longer than 8192 bytes: the menu "
+                       "shows its first 8192 bytes"};
+    QTest::newRow("picture path too long")
+        << def + entry("A", QByteArray(8193, 'p'))
+        << QStringList{"3:1: error: the picture of entry 1 is longer than 8192 bytes, more than "
+                       "the menu reads" +
+                       kStops};
+    QTest::newRow("command line too long")
+        << def + entry("A", "icon.png", "./setup.sh " + QByteArray(8192, 'c'))
+        << QStringList{"4:1: error: the command line of entry 1 is longer than 8192 bytes, more "
                        "than the menu reads" +
+                       kStops};
+    // The menu reads no more than its limit: a file that goes on past it is cut there.
+    const QByteArray whole = def + entry("A");
+    QTest::newRow("menu file larger than the limit")
+        << whole + QByteArray(menu::kMaxMenuBytes, '\0')
+        << QStringList{u"6:%1: error: the menu file cannot be read on from here: the file is "
+                       u"larger than 16777216 bytes"_s.arg(menu::kMaxMenuBytes - whole.size() + 1) +
                        kStops};
 
     // Command lines that the menu loads but INSTALL cannot start.
@@ -246,8 +331,8 @@ void TestCheck::diagnostics_data() {
                        "found: INSTALL will report Error 900"};
     QTest::newRow("not executable")
         << def + entry("A", "icon.png", "./plain.sh")
-        << QStringList{"4:1: warning: program \"./plain.sh\" of entry 1 \"A\" is not executable "
-                       "(chmod +x): INSTALL will report Error 900"};
+        << QStringList{"4:1: note: program \"./plain.sh\" of entry 1 \"A\" has no execute "
+                       "permission: INSTALL starts it through /bin/sh"};
     QTest::newRow("script without #!")
         << def + entry("A", "icon.png", "./nohashbang.sh")
         << QStringList{"4:1: warning: program \"./nohashbang.sh\" of entry 1 \"A\" is a text "
@@ -262,15 +347,117 @@ void TestCheck::diagnostics_data() {
                        "report Error 900"};
     QTest::newRow("command field is a picture")
         << def + entry("A", "icon.png", "icon.png")
-        << QStringList{"4:1: warning: program \"icon.png\" of entry 1 \"A\" is not executable "
-                       "(chmod +x): INSTALL will report Error 900; the command field is a "
-                       "picture, so the fields look shifted"};
+        << QStringList{"4:1: warning: program \"icon.png\" of entry 1 \"A\" is neither a "
+                       "program of this computer nor a script with a #! line: INSTALL will "
+                       "report Error 900; the command field is a picture, so the fields look "
+                       "shifted"};
     QTest::newRow("backslash in a command")
         << def + entry("A", "icon.png", "bin\\setup.exe /q")
-        << QStringList{"4:1: warning: backslash in the path \"bin\\setup.exe\": use / between "
-                       "folders",
-                       "4:1: warning: program \"bin\\setup.exe\" of entry 1 \"A\" " + shell +
-                           ": INSTALL will report Error 900"};
+        << QStringList{"4:1: note: backslash in the path \"bin\\setup.exe\": the menu reads it "
+                       "as /, as Windows does; / works on both",
+                       "4:1: warning: program \"bin\\setup.exe\" of entry 1 \"A\" is not found "
+                       "in the menu's folder: INSTALL will report Error 900"};
+
+    // Installers that INSTALL starts without the execute permission, and ones it cannot start.
+    const auto command = [&](const QByteArray& line) { return def + entry("A", "icon.png", line); };
+    const auto program = [](const QString& name, const QString& outcome) {
+        return u"program \"%1\" of entry 1 \"A\" %2"_s.arg(name, outcome);
+    };
+    const QString error900 = u": INSTALL will report Error 900"_s;
+    QTest::newRow("CRLF #! line without the bit")
+        << command("./crlf.sh")
+        << QStringList{"4:1: note: " + program("./crlf.sh", "has no execute permission: INSTALL "
+                                                            "starts it through /bin/sh")};
+    QTest::newRow("#!/usr/bin/env sh without the bit")
+        << command("./env.sh --quiet")
+        << QStringList{"4:1: note: " + program("./env.sh", "has no execute permission: INSTALL "
+                                                           "starts it through /usr/bin/env sh")};
+    QTest::newRow("ELF without the bit")
+        << command("./program -c true")
+        << QStringList{"4:1: note: " +
+                       program("./program", "has no execute permission: INSTALL starts it "
+                                            "through " +
+                                                QFile::decodeName(nativeLoader()))};
+    QTest::newRow("CRLF #! line with the bit")
+        << command("./crlf-x.sh")
+        << QStringList{"4:1: warning: " +
+                       program("./crlf-x.sh", "has a #! line that ends in CR (written on "
+                                              "Windows), so the kernel looks for the "
+                                              "interpreter \"/bin/sh\\r\", which does not "
+                                              "exist") +
+                       error900};
+    QTest::newRow("CRLF #!/usr/bin/env sh with the bit")
+        << command("./env-crlf-x.sh")
+        << QStringList{"4:1: warning: " + program("./env-crlf-x.sh",
+                                                  "has a #! line that ends in CR (written on "
+                                                  "Windows), so its interpreter gets the argument "
+                                                  "\"sh\\r\": INSTALL starts it, and it fails "
+                                                  "at once")};
+    QTest::newRow("interpreter missing")
+        << command("./nointerpreter.sh")
+        << QStringList{"4:1: warning: " +
+                       program("./nointerpreter.sh", "names the interpreter \"/nonexistent/sh\" "
+                                                     "in its #! line, which does not exist") +
+                       error900};
+    QTest::newRow("Windows program")
+        << command("setup.exe /S")
+        << QStringList{"4:1: warning: " +
+                       program("setup.exe", "is a Windows program, which cannot run here") +
+                       error900};
+    QTest::newRow("ELF of another machine")
+        << command("./foreign")
+        << QStringList{
+               "4:1: warning: " +
+               program("./foreign", "is a program for another kind of computer (" +
+                                        (nativeMachine() == 183 ? u"x86-64"_s : u"ARM (64-bit)"_s) +
+                                        "), which cannot run here") +
+               error900};
+    QTest::newRow("executable FIFO")
+        << command("./fifo")
+        << QStringList{"4:1: warning: " + program("./fifo", "is not a regular file") + error900};
+    QTest::newRow("truncated ELF")
+        << command("./truncated")
+        << QStringList{"4:1: warning: " + program("./truncated",
+                                                  "is cut short (the file ends after 3000 bytes, "
+                                                  "before the program does): INSTALL starts it, "
+                                                  "and it fails at once")};
+    QTest::newRow("ELF cut inside its header")
+        << command("./header-only")
+        << QStringList{"4:1: warning: " +
+                       program("./header-only", "is cut short (the file ends after 100 bytes, "
+                                                "before the program does)") +
+                       error900};
+
+    // Paths written on Windows: \ read as /, letter case matched where one entry matches.
+    QTest::newRow("picture written on Windows")
+        << def + entry("A", "pics\\atlas.png")
+        << QStringList{"3:1: note: backslash in the path \"pics\\atlas.png\": the menu reads it "
+                       "as /, as Windows does; / works on both",
+                       "3:1: note: \"pics\\atlas.png\" is found as \"Pics/Atlas.png\", whose "
+                       "letter case differs"};
+    QTest::newRow("picture in another case")
+        << def + entry("A", "PICS/ATLAS.PNG")
+        << QStringList{"3:1: note: \"PICS/ATLAS.PNG\" is found as \"Pics/Atlas.png\", whose "
+                       "letter case differs"};
+    QTest::newRow("default picture in another case")
+        << "Default.PNG\r\n" + entry("A")
+        << QStringList{"1:1: note: \"Default.PNG\" is found as \"default.png\", whose letter "
+                       "case differs"};
+    QTest::newRow("two files match in another case")
+        << def + entry("A", "twin.PNG")
+        << QStringList{"3:1: error: picture \"twin.PNG\" of entry 1 \"A\" cannot be loaded: No "
+                       "such file or directory" +
+                       kStops};
+    QTest::newRow("what exists as written wins") << def + entry("A", "Twin.png") << QStringList();
+    QTest::newRow("program written on Windows")
+        << command(".\\setup\\install.sh /q")
+        << QStringList{"4:1: note: backslash in the path \".\\setup\\install.sh\": the menu "
+                       "reads it as /, as Windows does; / works on both",
+                       "4:1: note: \".\\setup\\install.sh\" is found as \"./Setup/Install.SH\", "
+                       "whose letter case differs",
+                       "4:1: note: " + program(".\\setup\\install.sh",
+                                               "has no execute permission: INSTALL starts it "
+                                               "through /bin/sh")};
 
     QTest::newRow("too many entries")
         << entries(257)
@@ -429,6 +616,60 @@ void TestCheck::agreesWithTheMenu() {
     }
 }
 
+// A disc made on Windows names its menu ARUN.TXT: the checker finds it where the menu does.
+void TestCheck::menuFileInAnotherCase() {
+    MenuFolder folder;
+    furnish(folder);
+    folder.file("ARUN.TXT", "default.png\r\n" + entry("A"));
+    ReportRecorder recorder;
+
+    const QString path = check::menuFileFor(QString());
+    const check::CheckResult result = check::checkMenu(path);
+    Form1 form;
+    Form_Load(form);
+
+    QCOMPARE(path, u"ARUN.TXT"_s);
+    QCOMPARE(describe(result), QStringList());
+    QCOMPARE(result.entries.size(), 1);
+    QCOMPARE(check::menuFileFor(folder.path(".")), folder.path("./ARUN.TXT"));
+    QCOMPARE(recorder.reports, QStringList());
+    QCOMPARE(int(form.state.numprogs), 1);
+}
+
+// A menu in a folder named in an older encoding (é as the one byte 0xE9), which is not valid
+// UTF-8: its name must never become text and back, or every path in it names another folder.
+void TestCheck::folderNamedInLatin1() {
+    MenuFolder folder;
+    const Latin1Folder latin1Folder;
+    QVERIFY(!latin1Folder.path().isEmpty());
+    QCOMPARE(::chdir(latin1Folder.path().constData()), 0);
+    // Relative names only: the folder's own name never passes through a QString.
+    QImage picture(16, 16, QImage::Format_RGB32);
+    picture.fill(Qt::red);
+    QVERIFY(picture.save(u"icon.png"_s));
+    const auto write = [](const QString& name, const QByteArray& bytes) {
+        QFile file(name);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QCOMPARE(file.write(bytes), bytes.size());
+    };
+    write(u"setup.sh"_s, "#!/bin/sh\nexit 0\n");
+    QVERIFY(QFile::setPermissions(u"setup.sh"_s, QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+    write(u"plain.sh"_s, "#!/bin/sh\nexit 0\n");
+    write(u"arun.txt"_s, "icon.png\r\n" + entry("A") + entry("B", "icon.png", "plain.sh"));
+    ReportRecorder recorder;
+
+    const check::CheckResult result = check::checkMenu(check::menuFileFor(QString()));
+    Form1 form;
+    Form_Load(form);
+
+    QCOMPARE(describe(result),
+             QStringList{"8:1: note: program \"plain.sh\" of entry 2 \"B\" has no execute "
+                         "permission: INSTALL starts it through /bin/sh"});
+    QCOMPARE(result.entries.size(), 2);
+    QCOMPARE(recorder.reports, QStringList());
+    QCOMPARE(int(form.state.numprogs), 2);
+}
+
 void TestCheck::executable_data() {
     QTest::addColumn<QByteArray>("menu");
     QTest::addColumn<QStringList>("arguments");
@@ -507,7 +748,7 @@ void TestCheck::executable() {
 void TestCheck::executableJson() {
     MenuFolder folder;
     furnish(folder);
-    folder.menu("default.png\r\n" + entry("A", "icon.png", "./plain.sh") + entry("B", "gone.png"));
+    folder.menu("default.png\r\n" + entry("A", "icon.png", "./setup.exe") + entry("B", "gone.png"));
 
     QProcess process;
     process.setWorkingDirectory(folder.path("."));
@@ -546,6 +787,79 @@ void TestCheck::executableJson() {
              u"picture \"gone.png\" of entry 2 \"B\" cannot be loaded: No such file or "
              "directory"_s +
                  kStops);
+}
+
+void TestCheck::controlCharactersShowAsEscapes_data() {
+    QTest::addColumn<QByteArray>("character");
+    QTest::addColumn<QString>("shown");
+
+    QTest::newRow("escape sequence that erases the line")
+        << "\x1b[2K\x1b[1A"_ba << u"\\x1b[2K\\x1b[1A"_s;
+    QTest::newRow("bell") << "\x07"_ba << u"\\x07"_s;
+    QTest::newRow("backspace") << "\x08"_ba << u"\\x08"_s;
+    QTest::newRow("tab") << "\t"_ba << u"\\t"_s;
+    QTest::newRow("delete") << "\x7f"_ba << u"\\x7f"_s;
+    QTest::newRow("C1 control sequence introducer") << "\xc2\x9b"_ba << u"\\u009b"_s;
+    QTest::newRow("C1 control in Windows-1252") << "\x81"_ba << u"\\u0081"_s;
+    QTest::newRow("line separator") << "\xe2\x80\xa8"_ba << u"\\u2028"_s;
+    QTest::newRow("right-to-left override") << "\xe2\x80\xae"_ba << u"\\u202e"_s;
+}
+
+void TestCheck::controlCharactersShowAsEscapes() {
+    // The text output goes to a terminal: what a menu holds must not act on it. A name and a
+    // missing picture both end up in the lines.
+    QFETCH(QByteArray, character);
+    QFETCH(QString, shown);
+    MenuFolder folder;
+    furnish(folder);
+    folder.menu("default.png\r\n" + entry("A" + character + "B", "x" + character + ".png") +
+                entry("Next"));
+
+    const check::CheckResult result = check::checkMenu(folder.path("arun.txt"));
+    const QStringList lines = check::reportLines(result, u"arun.txt"_s);
+
+    QVERIFY(result.errorCount() == 1);
+    const QString error = lines.filter(u": error: "_s).value(0);
+    QVERIFY2(error.contains(u"\"x"_s + shown + u".png\""_s), qPrintable(error));
+    QVERIFY2(error.contains(u"\"A"_s + shown + u"B\""_s), qPrintable(error));
+    for (const QString& line : lines) {
+        for (const QChar c : line) {
+            QVERIFY2(c.category() != QChar::Other_Control &&
+                         c.category() != QChar::Separator_Line && c != u'\u202e',
+                     qPrintable(line));
+        }
+    }
+}
+
+// The folder's name, é as the one byte 0xE9, reaches the checker as bytes that are not valid
+// UTF-8; given as a folder or as the menu file in it, it is still the folder checked.
+void TestCheck::executableGivenALatin1Folder() {
+    MenuFolder folder;
+    const Latin1Folder latin1Folder;
+    QVERIFY(!latin1Folder.path().isEmpty());
+    QCOMPARE(::chdir(latin1Folder.path().constData()), 0);
+    QImage picture(16, 16, QImage::Format_RGB32);
+    picture.fill(Qt::red);
+    QVERIFY(picture.save(u"icon.png"_s));
+    QFile menu(u"arun.txt"_s);
+    QVERIFY(menu.open(QIODevice::WriteOnly));
+    menu.write("icon.png\r\n" + entry("A", "icon.png", "sh -c true"));
+    menu.close();
+    QCOMPARE(::chdir(".."), 0);
+
+    for (const char* argument : {"caf\\351", "caf\\351/", "caf\\351/arun.txt"}) {
+        QProcess process;
+        process.setWorkingDirectory(folder.path(u"."_s));
+        // Only a shell hands a program an argument that is not valid UTF-8: QProcess encodes
+        // its arguments from text.
+        process.start(u"/bin/sh"_s,
+                      {u"-c"_s, u"exec \"$0\" \"$(printf '%1')\""_s.arg(QLatin1String(argument)),
+                       QStringLiteral(TAVELIN_CHECK_BINARY)});
+        QVERIFY(process.waitForFinished(30000));
+        const QByteArray output = process.readAllStandardOutput();
+        QVERIFY2(output.endsWith("\n1 entry, 0 errors, 0 warnings\n"), output.constData());
+        QCOMPARE(process.exitCode(), 0);
+    }
 }
 
 QTEST_MAIN(TestCheck)

@@ -1,5 +1,6 @@
 #include "window/form1.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QPushButton>
 #include <QScreen>
@@ -67,7 +68,10 @@ void TestForm1::geometry() {
     QWidget* widget = form.findChild<QWidget*>(name);
     QVERIFY(widget);
     QCOMPARE(widget->geometry(), pixels);
-    QVERIFY(!widget->accessibleName().isEmpty());
+    // What assistive tools read: a label's text, every other control's own name.
+    const QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(widget);
+    QVERIFY(accessible);
+    QVERIFY(!accessible->text(QAccessible::Name).isEmpty());
 
     QRectF readBack;
     if (auto* image = qobject_cast<forms::ImageView*>(widget))

@@ -8,6 +8,7 @@
 #include "load/loader.h"
 #include "menu/menufilereader.h"
 #include "services/picture.h"
+#include "services/regularfile.h"
 #include "tests/menufolder.h"
 #include "tests/picturebytes.h"
 #include "tests/standarderror.h"
@@ -20,7 +21,9 @@
 #include <QTemporaryFile>
 #include <QTest>
 
+#include <cerrno>
 #include <cstdio>
+#include <vector>
 
 #include <fcntl.h>
 #include <sys/inotify.h>
@@ -185,6 +188,11 @@ private slots:
     void menuFileContent();
     void hundredMegabytesOfCommas();
     void fiftyMegabyteField();
+    void menuFileWithoutEnd_data();
+    void menuFileWithoutEnd();
+    void menuFileIsNeverWaitedFor();
+    void outOfDescriptors_data();
+    void outOfDescriptors();
     void pictures_data();
     void pictures();
     void picturesThatAreNoFiles_data();
@@ -260,9 +268,22 @@ void tst_Hostile::menuFileContent_data() {
     QTest::newRow("default picture path over the field limit")
         << QByteArray(menu::kMaxFieldBytes + 1, 'd') + "\r\nOne\r\na.png\r\ncmd\r\ndesc\r\n"
         << QStringList{} << 1 << u"One"_s << 4;
+    // A name or a description is cut where a character ends; a path or a command line that
+    // long fails its entry, and none after it is read.
     QTest::newRow("name over the field limit")
         << "\r\n" + QByteArray(menu::kMaxFieldBytes + 1, 'n') + "\r\na.png\r\ncmd\r\ndesc\r\n"
-        << QStringList{kError500} << 0 << u""_s << 0;
+        << QStringList{} << 1 << QString(menu::kMaxFieldBytes, u'n') << 4;
+    QTest::newRow("description over the field limit, in UTF-8")
+        << "\r\nOne\r\na.png\r\ncmd\r\n" + QByteArray(menu::kMaxFieldBytes - 1, 'd') +
+               "\xC3\xA9\r\nTwo\r\na.png\r\ncmd\r\ndesc\r\n"
+        << QStringList{} << 2 << u"One"_s << int(menu::kMaxFieldBytes - 1);
+    QTest::newRow("picture path over the field limit")
+        << "\r\nOne\r\n" + QByteArray(menu::kMaxFieldBytes + 1, 'p') + "\r\ncmd\r\ndesc\r\n"
+        << QStringList{kError500} << 0 << u"One"_s << 0;
+    QTest::newRow("command line over the field limit")
+        << "\r\nOne\r\na.png\r\n./setup.sh " + QByteArray(menu::kMaxFieldBytes, 'c') +
+               "\r\ndesc\r\n"
+        << QStringList{kError500} << 0 << u"One"_s << 0;
 }
 
 void tst_Hostile::menuFileContent() {
@@ -311,8 +332,8 @@ void tst_Hostile::hundredMegabytesOfCommas() {
 }
 
 void tst_Hostile::fiftyMegabyteField() {
-    // The field is read to its end, so it cannot hide the rest of the file, but only its first
-    // 8 KiB are kept, and the entry fails.
+    // The reading stops at the menu file's limit, inside the field: only its first 8 KiB were
+    // kept, and the entry fails.
     MenuFolder folder;
     folder.picture(u"a.png"_s, Qt::red);
     writeLarge(folder.path(u"arun.txt"_s), "\r\nLong\r\na.png\r\ncmd\r\n", 50 * kMiB, 'x',
@@ -331,6 +352,139 @@ void tst_Hostile::fiftyMegabyteField() {
     QCOMPARE(form.state.progname[1], QString());
     const qint64 grown = peakMemory() - peakBefore;
     QVERIFY2(grown < 32 * kMiB, qPrintable(u"memory peak grew by %1 bytes"_s.arg(grown)));
+}
+
+void tst_Hostile::menuFileWithoutEnd_data() {
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QStringList>("reports");
+    QTest::addColumn<int>("numprogs");
+    QTest::addColumn<int>("icons"); // icons that show a picture
+
+    // Files that never end or hold gigabytes: the reading stops at the menu file's limit with
+    // the report of a broken entry; the entries read before it keep their icons.
+    QTest::newRow("valid menu, then 2 GB of NUL bytes (sparse)")
+        << u"sparse"_s << QStringList{kError500} << 0 << 2;
+    QTest::newRow("link to /proc/self/pagemap, which never ends")
+        << u"pagemap"_s << QStringList{kError500} << 0 << 0;
+    QTest::newRow("name of 50 MB") << u"long name"_s << QStringList{kError500} << 0 << 0;
+    // The largest menu that makes sense stays well within the limit.
+    QTest::newRow("256 entries of four 8 KiB fields") << u"full"_s << QStringList{} << 256 << 256;
+}
+
+void tst_Hostile::menuFileWithoutEnd() {
+    QFETCH(QString, kind);
+    QFETCH(QStringList, reports);
+    QFETCH(int, numprogs);
+    QFETCH(int, icons);
+
+    MenuFolder folder;
+    folder.picture(u"a.png"_s, Qt::red);
+    const QString menu = folder.path(u"arun.txt"_s);
+    const QByteArray valid = "\r\nOne\r\na.png\r\ncmd\r\ndesc\r\nTwo\r\na.png\r\ncmd\r\ndesc\r\n";
+    if (kind == u"sparse") {
+        folder.menu(valid);
+        QFile file(menu);
+        QVERIFY(file.resize(2048 * kMiB));
+    } else if (kind == u"pagemap") {
+        QVERIFY(QFile::link(u"/proc/self/pagemap"_s, menu));
+    } else if (kind == u"long name") {
+        writeLarge(menu, "\r\n", 50 * kMiB, 'n', "\r\na.png\r\ncmd\r\ndesc\r\n");
+    } else {
+        const QByteArray blanks(menu::kMaxFieldBytes, ' ');
+        QByteArray entry = QByteArray(menu::kMaxFieldBytes, 'n') + "\r\n" + blanks + "a.png\r\n\"" +
+                           QByteArray(menu::kMaxFieldBytes, 'c') + "\"\r\n\"" +
+                           QByteArray(menu::kMaxFieldBytes, 'd') + "\"\r\n";
+        QByteArray text = blanks + "\r\n";
+        for (int i = 0; i < 256; ++i)
+            text += entry;
+        QVERIFY(text.size() < menu::kMaxMenuBytes);
+        folder.menu(text);
+    }
+    ReportRecorder recorder;
+    const qint64 readBefore = bytesRead();
+
+    Form1 form;
+    Form_Load(form);
+
+    QCOMPARE(recorder.reports, reports);
+    QCOMPARE(int(form.state.numprogs), numprogs);
+    int shown = 0;
+    for (int i = 0; i < form.Image1->count(); ++i)
+        shown += form.Image1->element(i)->picture().image().size() == QSize(64, 48) ? 1 : 0;
+    QCOMPARE(shown, icons);
+    // The look-ahead for pictures reads 1 MB; the reader itself up to the limit and a byte.
+    const qint64 read = bytesRead() - readBefore;
+    QVERIFY2(read < menu::kMaxMenuBytes + 2 * kMiB, qPrintable(u"read %1 bytes"_s.arg(read)));
+}
+
+void tst_Hostile::menuFileIsNeverWaitedFor() {
+    // Some files that call themselves regular wait in read() (/proc/kmsg, for the kernel's next
+    // message). The menu file is read without waiting: such a read fails, and the reading stops
+    // with Error 500.
+    MenuFolder folder;
+    folder.menu("\r\nOne\r\n\r\ncmd\r\ndesc\r\n");
+    const services::Outcome<std::unique_ptr<QFile>> file =
+        services::openRegularFile(folder.path(u"arun.txt"_s));
+    QVERIFY2(file.ok(), qPrintable(file.reason()));
+    QVERIFY(::fcntl(file.value()->handle(), F_GETFL) & O_NONBLOCK);
+}
+
+void tst_Hostile::outOfDescriptors_data() {
+    QTest::addColumn<int>("spare"); // descriptors left free while the menu loads
+    QTest::addColumn<QStringList>("reports");
+    QTest::addColumn<QString>("standardError");
+
+    // The reports stay as they are; their details, on standard error too, say what really
+    // failed, without sending the user to tavelin-check: the file is not to blame.
+    QTest::newRow("none: the menu file cannot be opened")
+        << 0 << QStringList{kError300}
+        << u"arun.txt: error: cannot open the menu file: Too many open files\n"_s;
+    QTest::newRow("one: the menu file but not its picture")
+        << 1 << QStringList{kError500}
+        << u"arun.txt:3:1: error: picture \"a.png\" of entry 1 \"One\" cannot be loaded: Too "
+           u"many open files\n"_s;
+    QTest::newRow("enough") << 32 << QStringList{} << QString();
+}
+
+void tst_Hostile::outOfDescriptors() {
+    QFETCH(int, spare);
+    QFETCH(QStringList, reports);
+    QFETCH(QString, standardError);
+
+    MenuFolder folder;
+    folder.picture(u"a.png"_s, Qt::red);
+    folder.menu("\r\nOne\r\na.png\r\ncmd\r\ndesc\r\n");
+    ReportRecorder recorder;
+    // Decoding threads already running need no new descriptors for their wakeup.
+    {
+        Form1 warmUp;
+        Form_Load(warmUp);
+        QCOMPARE(int(warmUp.state.numprogs), 1);
+    }
+    StandardErrorCapture capture;
+    Form1 form;
+
+    // Every descriptor but the spare ones is taken, and given back whatever happens.
+    std::vector<int> taken;
+    const auto giveBack = qScopeGuard([&taken] {
+        for (const int fd : taken)
+            ::close(fd);
+    });
+    for (int fd; (fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC)) >= 0;)
+        taken.push_back(fd);
+    QCOMPARE(errno, EMFILE);
+    for (int i = 0; i < spare && !taken.empty(); ++i) {
+        ::close(taken.back());
+        taken.pop_back();
+    }
+    Form_Load(form);
+    for (const int fd : taken)
+        ::close(fd);
+    taken.clear();
+
+    QCOMPARE(capture.text(), standardError);
+    QCOMPARE(recorder.reports, reports);
+    QCOMPARE(int(form.state.numprogs), reports.isEmpty() ? 1 : 0);
 }
 
 void tst_Hostile::pictures_data() {

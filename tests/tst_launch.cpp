@@ -85,6 +85,8 @@ private slots:
     void failureIsReported_data();
     void failureIsReported();
     void menuWithoutEntries();
+    void onlyEntriesReadWholeStart_data();
+    void onlyEntriesReadWholeStart();
 };
 
 void TestLaunch::startsTheSelectedEntry_data() {
@@ -97,6 +99,9 @@ void TestLaunch::startsTheSelectedEntry_data() {
     QTest::newRow("sub folder") << "bin/record.sh y" << QStringList{"y"};
     QTest::newRow("absolute path") << "{menu}/bin/record.sh z" << QStringList{"z"};
     QTest::newRow("bare name beside the menu") << "record.sh x" << QStringList{"x"};
+    // As on a FAT stick or a disc: the script is started through its interpreter.
+    QTest::newRow("no execute permission") << "./unexecutable.sh v" << QStringList{"v"};
+    QTest::newRow("written on Windows") << ".\\BIN\\Record.SH w" << QStringList{"w"};
     QTest::newRow("quoted field with a comma") << "\"./record.sh a, b\"" << QStringList{"a,", "b"};
     QTest::newRow("shell characters reach the program as they are")
         << "./record.sh ; touch one | touch two && touch $(touch three) `touch four` > five * ~"
@@ -113,6 +118,7 @@ void TestLaunch::startsTheSelectedEntry() {
     probe.install(folder.path("record.sh"));
     QVERIFY(QDir().mkpath(folder.path("bin")));
     probe.install(folder.path("bin/record.sh"));
+    probe.install(folder.path("unexecutable.sh"), false);
     writeMenu(folder, {"./elsewhere.sh", command, "./elsewhere.sh"});
     const QStringList filesBefore = QDir::current().entryList(QDir::Files);
     ReportRecorder recorder;
@@ -228,7 +234,7 @@ void TestLaunch::twoClicksStartTwoProcesses() {
 void TestLaunch::failureIsReported_data() {
     QTest::addColumn<QString>("command");
     QTest::addColumn<int>("slot"); // what selprog is made before the click; -1000: left as hovered
-    QTest::addColumn<QString>("why"); // the report's details; "{menu}" is the menu's folder
+    QTest::addColumn<QString>("why"); // the report's details
 
     const QString at = QStringLiteral("arun.txt:4:1: error: entry 1 \"Program 0\" cannot be "
                                       "installed: ");
@@ -237,17 +243,15 @@ void TestLaunch::failureIsReported_data() {
         << "./nothing.sh --quiet" << -1000 << at + "program \"./nothing.sh\" is not found";
     QTest::newRow("missing bare name") << "tavelin-probe-nowhere" << -1000
                                        << at + "program \"tavelin-probe-nowhere\" is not found";
-    QTest::newRow("no execute permission")
-        << "./not-executable.sh" << -1000
-        << at + "program \"{menu}/not-executable.sh\" cannot be started: execv: Permission denied";
-    QTest::newRow("folder") << "./bin" << -1000
-                            << at + "program \"{menu}/bin\" cannot be started: execv: Permission "
-                                    "denied";
+    QTest::newRow("Windows program")
+        << "./setup.exe" << -1000
+        << at + "program \"./setup.exe\" is a Windows program, which cannot run here";
+    QTest::newRow("folder") << "./bin" << -1000 << at + "program \"./bin\" is a directory";
     QTest::newRow("text without #! line")
         << "./no-interpreter" << -1000
-        << at + "program \"{menu}/no-interpreter\" cannot be started: execv: Exec format error";
-    QTest::newRow("slot below 0") << "./record.sh" << -1 << "no program is selected";
-    QTest::newRow("slot above 255") << "./record.sh" << 256 << "no program is selected";
+        << at + "program \"./no-interpreter\" is a text file without a #! line";
+    QTest::newRow("slot below 0") << "./record.sh" << -1 << "no entry is selected";
+    QTest::newRow("slot above 255") << "./record.sh" << 256 << "no entry is selected";
 }
 
 void TestLaunch::failureIsReported() {
@@ -256,10 +260,9 @@ void TestLaunch::failureIsReported() {
     QFETCH(QString, why);
 
     MenuFolder folder;
-    why.replace(QLatin1String("{menu}"), QDir::currentPath());
     const InstallerProbe probe(folder.path("records"));
     probe.install(folder.path("record.sh"));
-    probe.install(folder.path("not-executable.sh"), false);
+    folder.file("setup.exe", "MZ\x90");
     QVERIFY(QDir().mkpath(folder.path("bin")));
     folder.file("no-interpreter", "./record.sh from-a-shell\n");
     QVERIFY(QFile::setPermissions(folder.path("no-interpreter"),
@@ -304,6 +307,57 @@ void TestLaunch::menuWithoutEntries() {
 
     QCOMPARE(recorder.reports, QStringList{"Error 900 / Installer not found"});
     QVERIFY(form->Command1->isVisible());
+}
+
+void TestLaunch::onlyEntriesReadWholeStart_data() {
+    QTest::addColumn<QByteArray>("menu");
+    QTest::addColumn<int>("hovered");
+    QTest::addColumn<QStringList>("arguments"); // of the run; empty: Error 900, nothing runs
+
+    const QByteArray first = "\r\nFirst\r\nicon.png\r\n./record.sh --first\r\nAbout it\r\n";
+    // The file ends inside the second entry: Error 500 at start-up, but both icons are there.
+    QTest::newRow("cut inside the command line, that entry")
+        << first + "Second\r\nicon.png\r\n./record.sh --keep" << 1 << QStringList();
+    QTest::newRow("cut inside the command line, the entry before")
+        << first + "Second\r\nicon.png\r\n./record.sh --keep" << 0 << QStringList{"--first"};
+    QTest::newRow("cut before the description, that entry")
+        << first + "Second\r\nicon.png\r\n./record.sh --keep-data\r\n"
+        << 1 << QStringList();
+    QTest::newRow("the first entry cut")
+        << QByteArray("\r\nFirst\r\nicon.png\r\n./record.sh --keep") << 0 << QStringList();
+    QTest::newRow("a later picture fails, the entry before")
+        << first + "Second\r\nmissing.png\r\n./record.sh\r\nAbout\r\n"
+        << 0 << QStringList{"--first"};
+}
+
+void TestLaunch::onlyEntriesReadWholeStart() {
+    QFETCH(QByteArray, menu);
+    QFETCH(int, hovered);
+    QFETCH(QStringList, arguments);
+
+    MenuFolder folder;
+    folder.picture("icon.png", kIconColour);
+    const InstallerProbe probe(folder.path("records"));
+    probe.install(folder.path("record.sh"));
+    folder.menu(menu);
+    ReportRecorder recorder;
+    const std::unique_ptr<Form1> form = startTavelin();
+    QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+    QCOMPARE(recorder.reports, QStringList{"Error 500 / File Open Error"});
+    QCOMPARE(int(form->state.numprogs), 0);
+
+    QVERIFY(hover(*form, hovered));
+    clickInstall(*form);
+
+    if (arguments.isEmpty()) {
+        QCOMPARE(recorder.reports.size(), 2);
+        QCOMPARE(recorder.reports.last(), QStringLiteral("Error 900 / Installer not found"));
+        QCOMPARE(probe.runCount(), 0);
+    } else {
+        QTRY_COMPARE(probe.runCount(), 1);
+        QCOMPARE(probe.runs().constFirst().arguments, arguments);
+        QCOMPARE(recorder.reports.size(), 1);
+    }
 }
 
 QTEST_MAIN(TestLaunch)

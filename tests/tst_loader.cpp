@@ -4,6 +4,7 @@
 #include "window/form1.h"
 
 #include <QApplication>
+#include <QFileInfo>
 #include <QMessageBox>
 #include <QTest>
 #include <QTimer>
@@ -39,6 +40,8 @@ private slots:
     void reportSaysWhy_data();
     void reportSaysWhy();
     void reportBoxShowsWhy();
+    void writtenOnWindows_data();
+    void writtenOnWindows();
 };
 
 void TestLoader::completeRead_data() {
@@ -404,6 +407,76 @@ void TestLoader::reportBoxShowsWhy() {
     QCOMPARE(details, u"arun.txt: error: cannot open the menu file: No such file or directory\n"
                       u"Run tavelin-check in the menu's folder to see everything that is wrong "
                       u"with arun.txt."_s);
+}
+
+// Menus written on Windows against folder layouts on a case-sensitive file system: the file
+// that the icon shows, by its colour, or the report.
+void TestLoader::writtenOnWindows_data() {
+    QTest::addColumn<QStringList>("pictures"); // made in this order, each in a colour of its own
+    QTest::addColumn<QStringList>("menuFiles");
+    QTest::addColumn<QByteArray>("picture");
+    QTest::addColumn<int>("shown"); // which picture the icon shows; -1: Error 500, -2: Error 300
+
+    const QStringList arun{"arun.txt"};
+    QTest::newRow("backslash") << QStringList{"pics/atlas.png"} << arun
+                               << QByteArray("pics\\atlas.png") << 0;
+    QTest::newRow("dot and backslashes")
+        << QStringList{"pics/atlas.png"} << arun << QByteArray(".\\pics\\atlas.png") << 0;
+    QTest::newRow("letter case") << QStringList{"Pics/Atlas.PNG"} << arun
+                                 << QByteArray("PICS/atlas.png") << 0;
+    QTest::newRow("backslash and letter case")
+        << QStringList{"Pics/Atlas.png"} << arun << QByteArray("pics\\ATLAS.PNG") << 0;
+    QTest::newRow("a name with a backslash, as written, wins")
+        << QStringList{"pics/atlas.png", "pics\\atlas.png"} << arun << QByteArray("pics\\atlas.png")
+        << 1;
+    QTest::newRow("the name as written wins over another case")
+        << QStringList{"ICON.png", "icon.png"} << arun << QByteArray("icon.png") << 1;
+    QTest::newRow("two names in another case: none is guessed")
+        << QStringList{"ICON.png", "Icon.png"} << arun << QByteArray("icon.png") << -1;
+    QTest::newRow("missing in any case")
+        << QStringList{"icon.png"} << arun << QByteArray("pics\\icon.png") << -1;
+    QTest::newRow("ARUN.TXT") << QStringList{"icon.png"} << QStringList{"ARUN.TXT"}
+                              << QByteArray("icon.png") << 0;
+    QTest::newRow("Arun.txt") << QStringList{"icon.png"} << QStringList{"Arun.txt"}
+                              << QByteArray("icon.png") << 0;
+    QTest::newRow("ARUN.TXT and Arun.txt")
+        << QStringList{"icon.png"} << QStringList{"ARUN.TXT", "Arun.txt"} << QByteArray("icon.png")
+        << -2;
+}
+
+void TestLoader::writtenOnWindows() {
+    QFETCH(QStringList, pictures);
+    QFETCH(QStringList, menuFiles);
+    QFETCH(QByteArray, picture);
+    QFETCH(int, shown);
+
+    MenuFolder folder;
+    folder.picture("default.png", kDefaultColour);
+    const auto colour = [](qsizetype i) { return QColor(200, 40 + 100 * int(i), 40); };
+    for (qsizetype i = 0; i < pictures.size(); ++i) {
+        QVERIFY(QDir().mkpath(QFileInfo(folder.path(pictures[i])).path()));
+        folder.picture(pictures[i], colour(i), {64, 48}, "PNG");
+    }
+    for (const QString& name : menuFiles)
+        folder.file(name, "DEFAULT.PNG\r\nA\r\n" + picture + "\r\n.\\setup.exe\r\nAbout A\r\n");
+    ReportRecorder recorder;
+
+    Form1 form;
+    Form_Load(form);
+
+    if (shown == -2) {
+        QCOMPARE(recorder.reports, QStringList{"Error 300 / File Open Error"});
+        return;
+    }
+    QCOMPARE(shownColour(form.Image2), kDefaultColour);
+    QCOMPARE(form.state.progpic[0], QString::fromUtf8(picture));
+    if (shown == -1) {
+        QCOMPARE(recorder.reports, QStringList{"Error 500 / File Open Error"});
+        return;
+    }
+    QCOMPARE(recorder.reports, QStringList());
+    QCOMPARE(int(form.state.numprogs), 1);
+    QCOMPARE(shownColour(form.Image1->element(0)), colour(shown));
 }
 
 QTEST_MAIN(TestLoader)

@@ -35,6 +35,38 @@ QString describe(const MenuField& field) {
     return u"%1:%2 %3"_s.arg(field.line).arg(field.column).arg(flags).trimmed();
 }
 
+// A device that hands out its bytes and then fails, as a read of a bad disc or of a file that
+// would block does.
+class FailingDevice : public QIODevice {
+public:
+    explicit FailingDevice(QByteArray bytes)
+        : m_bytes(std::move(bytes)) {
+        open(ReadOnly | Unbuffered);
+    }
+    bool isSequential() const override { return true; }
+
+protected:
+    qint64 readData(char* data, qint64 maxSize) override {
+        const qint64 count = std::min<qint64>(maxSize, m_bytes.size() - m_pos);
+        if (count == 0) {
+            setErrorString(u"Resource temporarily unavailable"_s);
+            return -1;
+        }
+        std::copy_n(m_bytes.constData() + m_pos, count, data);
+        m_pos += count;
+        return count;
+    }
+    qint64 writeData(const char*, qint64) override { return -1; }
+
+private:
+    QByteArray m_bytes;
+    qsizetype m_pos = 0;
+};
+
+qint64 limitPlusOne() {
+    return menu::kMaxMenuBytes + 1;
+}
+
 } // namespace
 
 class tst_MenuFileReader : public QObject {
@@ -50,6 +82,11 @@ private slots:
     void binaryGarbage();
     void tooLong_data();
     void tooLong();
+    void cutWhereACharacterEnds_data();
+    void cutWhereACharacterEnds();
+    void longNamesMayBeCut();
+    void readingStops_data();
+    void readingStops();
 };
 
 void tst_MenuFileReader::fields_data() {
@@ -318,6 +355,131 @@ void tst_MenuFileReader::tooLong() {
     QCOMPARE(untouched, u"untouched"_s);
     QVERIFY(reader.readField(value));
     QCOMPARE(value, u"after"_s);
+}
+
+void tst_MenuFileReader::cutWhereACharacterEnds_data() {
+    QTest::addColumn<QByteArray>("field");
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<bool>("windows1252");
+
+    const qsizetype limit = menu::kMaxFieldBytes;
+    const QByteArray e = "\xC3\xA9";            // é, two bytes
+    const QByteArray euro = "\xE2\x82\xAC";     // €, three bytes
+    const QByteArray face = "\xF0\x9F\x98\x80"; // U+1F600, four bytes
+    const QString a(limit, u'a');
+    QTest::newRow("UTF-8, a character that ends at the limit")
+        << QByteArray(limit - 2, 'a') + e + e << a.left(limit - 2) + u'\u00e9' << false;
+    QTest::newRow("UTF-8, two bytes over the limit by one")
+        << QByteArray(limit - 1, 'a') + e + e << a.left(limit - 1) << false;
+    QTest::newRow("UTF-8, three bytes over the limit by one")
+        << QByteArray(limit - 2, 'a') + euro << a.left(limit - 2) << false;
+    QTest::newRow("UTF-8, three bytes over the limit by two")
+        << QByteArray(limit - 1, 'a') + euro << a.left(limit - 1) << false;
+    QTest::newRow("UTF-8, four bytes over the limit by three")
+        << QByteArray(limit - 1, 'a') + face << a.left(limit - 1) << false;
+    QTest::newRow("UTF-8, four bytes over the limit by one")
+        << QByteArray(limit - 3, 'a') + face + "b" << a.left(limit - 3) << false;
+    // In Windows-1252 every byte is a character: the cut keeps all of the limit.
+    QTest::newRow("Windows-1252 past the limit")
+        << QByteArray(limit - 1, 'a') + "\xE9\xE9\xE9\xE9" << a.left(limit - 1) + u'\u00e9' << true;
+    QTest::newRow("Windows-1252 only past the limit")
+        << QByteArray(limit - 1, 'a') + e.left(1) + "z" << a.left(limit - 1) + u'\u00c3' << true;
+}
+
+void tst_MenuFileReader::cutWhereACharacterEnds() {
+    QFETCH(QByteArray, field);
+    QFETCH(QString, value);
+    QFETCH(bool, windows1252);
+    QByteArray bytes = field + "\r\nafter";
+    QBuffer buffer(&bytes);
+    QVERIFY(buffer.open(QIODevice::ReadOnly));
+    MenuFileReader reader;
+    reader.setDevice(&buffer);
+
+    MenuField cut, after;
+    QVERIFY(reader.readField(cut));
+    QVERIFY(reader.readField(after));
+    QVERIFY(cut.tooLong);
+    QCOMPARE(cut.decodedAsWindows1252, windows1252);
+    QCOMPARE(cut.value.size(), value.size());
+    QCOMPARE(cut.value, value);
+    QCOMPARE(after.value, u"after"_s);
+}
+
+void tst_MenuFileReader::longNamesMayBeCut() {
+    // A name or a description is taken cut short; a path or a command line fails.
+    QByteArray bytes = QByteArray(menu::kMaxFieldBytes + 100, 'n') + "\r\n" +
+                       QByteArray(menu::kMaxFieldBytes + 1, 'c') + "\r\nlast";
+    QBuffer buffer(&bytes);
+    QVERIFY(buffer.open(QIODevice::ReadOnly));
+    MenuFileReader reader;
+    reader.setDevice(&buffer);
+
+    QString name, command = u"untouched"_s, last;
+    QVERIFY(reader.readField(name, menu::LongField::IsCut));
+    QCOMPARE(name, QString(menu::kMaxFieldBytes, u'n'));
+    QVERIFY(!reader.readField(command, menu::LongField::Fails));
+    QCOMPARE(command, u"untouched"_s);
+    QVERIFY(reader.readField(last, menu::LongField::IsCut));
+    QCOMPARE(last, u"last"_s);
+    QVERIFY(reader.atEnd());
+}
+
+void tst_MenuFileReader::readingStops_data() {
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<bool>("failsAfterBytes"); // the device fails once its bytes are read
+    QTest::addColumn<QStringList>("fields");   // the fields read before the reading stops
+    QTest::addColumn<QString>("failure");      // empty: the file ends as usual
+
+    const qint64 limit = menu::kMaxMenuBytes;
+    const QString tooLarge = u"the file is larger than %1 bytes"_s.arg(limit);
+    const QByteArray head = "pic.png\r\nName\r\n";
+    QTest::newRow("exactly the limit") << head + QByteArray(limit - head.size(), ' ') << false
+                                       << QStringList{"pic.png", "Name"} << QString();
+    QTest::newRow("one byte over the limit") << head + QByteArray(limit - head.size() + 1, ' ')
+                                             << false << QStringList{"pic.png", "Name"} << tooLarge;
+    QTest::newRow("a field that runs past the limit")
+        << head + QByteArray(limit, '\0') + "\r\n"
+        << false << QStringList{"pic.png", "Name"} << tooLarge;
+    QTest::newRow("a read fails between fields")
+        << head << true << QStringList{"pic.png", "Name"} << u"Resource temporarily unavailable"_s;
+    QTest::newRow("a read fails inside a field")
+        << head + "./setup.sh --keep" << true << QStringList{"pic.png", "Name"}
+        << u"Resource temporarily unavailable"_s;
+    QTest::newRow("a read fails at once")
+        << QByteArray() << true << QStringList() << u"Resource temporarily unavailable"_s;
+}
+
+void tst_MenuFileReader::readingStops() {
+    QFETCH(QByteArray, bytes);
+    QFETCH(bool, failsAfterBytes);
+    QFETCH(QStringList, fields);
+    QFETCH(QString, failure);
+
+    QBuffer buffer(&bytes);
+    FailingDevice failing(bytes);
+    QIODevice* device = &failing;
+    if (!failsAfterBytes) {
+        QVERIFY(buffer.open(QIODevice::ReadOnly));
+        device = &buffer;
+    }
+    MenuFileReader reader;
+    reader.setDevice(device);
+
+    // A field of blanks is empty; the table lists the others.
+    QStringList read;
+    QString value;
+    while (read.size() <= fields.size() && reader.readField(value, menu::LongField::IsCut)) {
+        if (!value.isEmpty())
+            read << value;
+    }
+    QCOMPARE(read, fields);
+    QCOMPARE(reader.failure(), failure);
+    QCOMPARE(reader.failed(), !failure.isEmpty());
+    QCOMPARE(reader.atEnd(), failure.isEmpty());
+    // Nothing is read past the limit (but the one byte that tells there is more).
+    if (!failsAfterBytes)
+        QVERIFY(buffer.pos() <= limitPlusOne());
 }
 
 QTEST_GUILESS_MAIN(tst_MenuFileReader)

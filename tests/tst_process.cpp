@@ -1,10 +1,16 @@
+#include "services/findfile.h"
 #include "services/process.h"
 #include "tests/installerprobe.h"
 #include "tests/menufolder.h"
 
 #include <QFileInfo>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <elf.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -19,6 +25,33 @@ void makeExecutable(const QString& path, const QByteArray& content = "#!/bin/sh\
                                 QFileDevice::ExeOwner));
 }
 
+// A copy of a real program of this machine (the shell, an ELF), without execute permission.
+void copyShell(const QString& path) {
+    const QString shell =
+        QFileInfo(QStandardPaths::findExecutable(QStringLiteral("sh"))).canonicalFilePath();
+    QVERIFY(QFile::copy(shell, path));
+    QVERIFY(QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+}
+
+// The shell, claiming in its ELF header to be for another kind of computer.
+void makeForeignProgram(const QString& path) {
+    copyShell(path);
+    QFile self(QStringLiteral("/proc/self/exe"));
+    QVERIFY(self.open(QIODevice::ReadOnly));
+    const QByteArray native = self.read(20).mid(18);
+    const QByteArray other =
+        native == QByteArray("\xb7\x00", 2) ? QByteArray("\x3e\x00", 2) : QByteArray("\xb7\x00", 2);
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadWrite));
+    QVERIFY(file.seek(18));
+    QCOMPARE(file.write(other), 2);
+}
+
+QByteArray currentFolderBytes() {
+    char buffer[4096];
+    return QByteArray(::getcwd(buffer, sizeof buffer));
+}
+
 } // namespace
 
 class TestProcess : public QObject {
@@ -29,11 +62,16 @@ private slots:
     void cleanupTestCase();
     void splitCommandLine_data();
     void splitCommandLine();
+    void findFile_data();
+    void findFile();
     void findProgram_data();
     void findProgram();
     void startsDetachedWithArguments();
     void startFailure_data();
     void startFailure();
+    void startsAsTheKernelWould_data();
+    void startsAsTheKernelWould();
+    void startsInAFolderNamedInLatin1();
 
 private:
     // A folder of its own put in front of PATH for the whole test.
@@ -83,6 +121,17 @@ void TestProcess::splitCommandLine_data() {
                            << "" << QStringList();
     QTest::newRow("blanks only") << " \t "
                                  << "" << QStringList();
+    // Only spaces and tabs are blanks; every other kind of space is part of a name.
+    QTest::newRow("no-break space") << "./x\u00a0y a\u00a0b"
+                                    << "./x\u00a0y" << QStringList{"a\u00a0b"};
+    QTest::newRow("vertical tab") << "./x\vy a"
+                                  << "./x\vy" << QStringList{"a"};
+    QTest::newRow("form feed") << "./x\fy a"
+                               << "./x\fy" << QStringList{"a"};
+    QTest::newRow("line separator") << "./x\u2028y"
+                                    << "./x\u2028y" << QStringList();
+    QTest::newRow("ideographic space") << "a\u3000b c"
+                                       << "a\u3000b" << QStringList{"c"};
 }
 
 void TestProcess::splitCommandLine() {
@@ -93,6 +142,66 @@ void TestProcess::splitCommandLine() {
     const services::Command command = services::splitCommandLine(commandLine);
     QCOMPARE(command.program, program);
     QCOMPARE(command.arguments, arguments);
+}
+
+void TestProcess::findFile_data() {
+    QTest::addColumn<QStringList>("files"); // made empty, with their folders; "x -> y": a link
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("found");
+
+    QTest::newRow("as written") << QStringList{"a/b.txt"} << "a/b.txt"
+                                << "a/b.txt";
+    QTest::newRow("backslashes") << QStringList{"a/b/c.txt"} << "a\\b\\c.txt"
+                                 << "a/b/c.txt";
+    QTest::newRow("letter case") << QStringList{"Pics/Atlas.JPG"} << "pics/atlas.jpg"
+                                 << "Pics/Atlas.JPG";
+    QTest::newRow("dot, backslash and letter case") << QStringList{"setup.exe"} << ".\\SETUP.EXE"
+                                                    << "./setup.exe";
+    QTest::newRow("up a folder") << QStringList{"Art/x.png", "sub/"} << "sub\\..\\art\\X.PNG"
+                                 << "sub/../Art/x.png";
+    QTest::newRow("a name with a backslash, as written")
+        << QStringList{"a\\b.txt", "a/b.txt"} << "a\\b.txt"
+        << "a\\b.txt";
+    QTest::newRow("a name as written, before another case")
+        << QStringList{"x.txt", "X.txt"} << "x.txt"
+        << "x.txt";
+    QTest::newRow("two names in another case") << QStringList{"x.txt", "X.txt"} << "X.TXT"
+                                               << "X.TXT";
+    QTest::newRow("two folders in another case")
+        << QStringList{"Pics/a.png", "PICS/a.png"} << "pics\\a.png"
+        << "pics\\a.png";
+    QTest::newRow("a file where a folder belongs") << QStringList{"a"} << "A/b"
+                                                   << "A/b";
+    QTest::newRow("missing") << QStringList{"a/b.txt"} << "a\\c.txt"
+                             << "a\\c.txt";
+    QTest::newRow("a link that leads nowhere, as written")
+        << QStringList{"link -> nowhere"} << "link"
+        << "link";
+    QTest::newRow("empty") << QStringList() << ""
+                           << "";
+}
+
+void TestProcess::findFile() {
+    QFETCH(QStringList, files);
+    QFETCH(QString, path);
+    QFETCH(QString, found);
+
+    MenuFolder folder;
+    for (const QString& file : files) {
+        if (file.contains(QLatin1String(" -> "))) {
+            const QStringList link = file.split(QLatin1String(" -> "));
+            QVERIFY(QFile::link(link[1], link[0]));
+        } else if (file.endsWith(QLatin1Char('/'))) {
+            QVERIFY(QDir().mkpath(file));
+        } else {
+            QVERIFY(QDir().mkpath(QFileInfo(file).path()));
+            folder.file(file, {});
+        }
+    }
+    QCOMPARE(services::findFile(path), found);
+    // Spelt as an absolute path, the same file is found.
+    if (!path.isEmpty())
+        QCOMPARE(services::findFile(folder.path(path)), folder.path(found));
 }
 
 void TestProcess::findProgram_data() {
@@ -173,8 +282,6 @@ void TestProcess::startFailure_data() {
     QTest::newRow("blanks only") << "   ";
     QTest::newRow("missing relative path") << "./nothing.sh -q";
     QTest::newRow("missing bare name") << "tavelin-probe-nowhere";
-    QTest::newRow("no execute permission") << "./not-executable.sh";
-    QTest::newRow("bare name without execute permission") << "not-executable.sh";
     QTest::newRow("folder") << "./folder";
     QTest::newRow("text without #! line") << "./no-interpreter";
 }
@@ -184,7 +291,6 @@ void TestProcess::startFailure() {
 
     MenuFolder folder;
     const InstallerProbe probe(folder.path("records"));
-    probe.install(folder.path("not-executable.sh"), false);
     QVERIFY(QDir().mkpath(folder.path("folder")));
     makeExecutable(folder.path("no-interpreter"), "echo started > started.txt\n");
 
@@ -194,6 +300,147 @@ void TestProcess::startFailure() {
     // Nothing ran: no shell took the text file over, and no script wrote a record.
     QVERIFY(!QFile::exists(folder.path("started.txt")));
     QCOMPARE(probe.runCount(), 0);
+}
+
+// Each command line names a file made below, with or without execute permission, and either
+// starts (the probe records what ran, with which arguments, in which folder) or fails with
+// the reason; nothing ever starts a shell over the line.
+void TestProcess::startsAsTheKernelWould_data() {
+    QTest::addColumn<QString>("commandLine");
+    QTest::addColumn<QString>("ran"); // the name the probe was started by; empty: nothing starts
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("error"); // part of the reason when nothing starts
+
+    QTest::newRow("script with the bit") << "./probe.sh a b"
+                                         << "./probe.sh" << QStringList{"a", "b"} << "";
+    QTest::newRow("script without the bit") << "./plain.sh a b"
+                                            << "./plain.sh" << QStringList{"a", "b"} << "";
+    QTest::newRow("bare name without the bit") << "plain.sh a"
+                                               << "./plain.sh" << QStringList{"a"} << "";
+    QTest::newRow("CRLF #! line without the bit") << "./crlf.sh x"
+                                                  << "./crlf.sh" << QStringList{"x"} << "";
+    QTest::newRow("#!/usr/bin/env sh without the bit") << "./env.sh x"
+                                                       << "./env.sh" << QStringList{"x"} << "";
+    QTest::newRow("#! with an argument, without the bit")
+        << "./option.sh x"
+        << "./option.sh" << QStringList{"x"} << "";
+    QTest::newRow("ELF without the bit") << "./shell ./plain.sh c"
+                                         << "./plain.sh" << QStringList{"c"} << "";
+    QTest::newRow("sub folder, without the bit") << "bin/plain.sh d"
+                                                 << "bin/plain.sh" << QStringList{"d"} << "";
+    QTest::newRow("no-break space in the name") << "./x\u00a0y e"
+                                                << "./x\u00a0y" << QStringList{"e"} << "";
+    QTest::newRow("vertical tab in the name") << "./x\vy"
+                                              << "./x\vy" << QStringList() << "";
+    QTest::newRow("form feed in an argument") << "./probe.sh f\fg"
+                                              << "./probe.sh" << QStringList{"f\fg"} << "";
+
+    QTest::newRow("CRLF #! line with the bit") << "./crlf-x.sh"
+                                               << "" << QStringList() << "#! line that ends in CR";
+    QTest::newRow("interpreter missing")
+        << "./nointerpreter.sh"
+        << "" << QStringList() << "names the interpreter \"/nonexistent/sh\"";
+    QTest::newRow("Windows program") << "./setup.exe"
+                                     << "" << QStringList() << "is a Windows program";
+    QTest::newRow("Windows program with the bit") << "./setup-x.exe"
+                                                  << "" << QStringList() << "is a Windows program";
+    QTest::newRow("ELF of another machine") << "./foreign"
+                                            << "" << QStringList() << "another kind of computer";
+    QTest::newRow("ELF cut inside its identification") << "./elf-start"
+                                                       << "" << QStringList() << "is cut short";
+    QTest::newRow("truncated ELF") << "./truncated"
+                                   << "" << QStringList() << "is cut short";
+    QTest::newRow("folder") << "./folder"
+                            << "" << QStringList() << "is a directory";
+    QTest::newRow("FIFO with the bit") << "./fifo"
+                                       << "" << QStringList() << "is not a regular file";
+    QTest::newRow("text without #! line") << "./notes.txt"
+                                          << "" << QStringList() << "without a #! line";
+    QTest::newRow("empty file") << "./empty"
+                                << "" << QStringList() << "is an empty file";
+}
+
+void TestProcess::startsAsTheKernelWould() {
+    QFETCH(QString, commandLine);
+    QFETCH(QString, ran);
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, error);
+
+    MenuFolder folder;
+    const InstallerProbe probe(folder.path("records"));
+    probe.install(folder.path("probe.sh"));
+    probe.install(folder.path("plain.sh"), false);
+    QVERIFY(QDir().mkpath(folder.path("bin")));
+    probe.install(folder.path("bin/plain.sh"), false);
+    probe.install(folder.path("crlf.sh"), false, "#!/bin/sh\r\n");
+    probe.install(folder.path("crlf-x.sh"), true, "#!/bin/sh\r\n");
+    probe.install(folder.path("env.sh"), false, "#!/usr/bin/env sh\n");
+    probe.install(folder.path("option.sh"), false, "#! /bin/sh -eu \n");
+    probe.install(folder.path("nointerpreter.sh"), false, "#!/nonexistent/sh\n");
+    probe.install(folder.path("x"));
+    probe.install(folder.path("x\u00a0y"));
+    probe.install(folder.path("x\vy"));
+    copyShell(folder.path("shell"));
+    makeForeignProgram(folder.path("foreign"));
+    {
+        QFile shell(folder.path("shell"));
+        QVERIFY(shell.open(QIODevice::ReadOnly));
+        folder.file("truncated", shell.read(3000));
+    }
+    folder.file("elf-start", "\x7f"
+                             "ELF\x02\x01");
+    folder.file("setup.exe", QByteArray("MZ\x90\x00\x03\x00\x00\x00", 8) + QByteArray(120, 0));
+    folder.file("setup-x.exe", QByteArray("MZ\x90\x00\x03\x00\x00\x00", 8));
+    QVERIFY(QFile::setPermissions(folder.path("setup-x.exe"),
+                                  QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+    folder.file("notes.txt", "echo started > started.txt\n");
+    folder.file("empty", {});
+    QVERIFY(QDir().mkpath(folder.path("folder")));
+    QCOMPARE(::mkfifo("fifo", 0700), 0);
+
+    const services::Outcome<qint64> start = services::startCommandLine(commandLine);
+    if (ran.isEmpty()) {
+        QVERIFY(!start.ok());
+        QVERIFY2(start.reason().contains(error), qPrintable(start.reason()));
+        QCOMPARE(probe.runCount(), 0);
+        QVERIFY(!QFile::exists(folder.path("started.txt")));
+        return;
+    }
+    QVERIFY2(start.ok(), qPrintable(start.reason()));
+    QTRY_COMPARE(probe.runCount(), 1);
+    const ProbeRun run = probe.runs().constFirst();
+    QCOMPARE(run.program, ran);
+    QCOMPARE(run.arguments, arguments);
+    QCOMPARE(run.folderBytes, currentFolderBytes());
+}
+
+// The menu's folder is named in an older encoding (é as the one byte 0xE9): not valid UTF-8,
+// so its name cannot become text and back. Installers still start in it, as the folder it is.
+void TestProcess::startsInAFolderNamedInLatin1() {
+    MenuFolder folder;
+    const InstallerProbe probe(folder.path("records"));
+    const Latin1Folder latin1Folder;
+    QVERIFY(!latin1Folder.path().isEmpty());
+    QCOMPARE(::chdir(latin1Folder.path().constData()), 0);
+    const QByteArray latin1 = currentFolderBytes();
+    QCOMPARE(latin1, latin1Folder.path());
+    // Relative names: the folder's own name never passes through a QString.
+    probe.install(QStringLiteral("probe.sh"));
+    probe.install(QStringLiteral("plain.sh"), false);
+
+    for (const QString& commandLine :
+         {QStringLiteral("./probe.sh one"), QStringLiteral("plain.sh two")}) {
+        const services::Outcome<qint64> start = services::startCommandLine(commandLine);
+        QVERIFY2(start.ok(), qPrintable(start.reason()));
+    }
+    QTRY_COMPARE(probe.runCount(), 2);
+    QStringList arguments;
+    for (const ProbeRun& run : probe.runs()) {
+        QCOMPARE(run.folderBytes, latin1);
+        arguments += run.arguments;
+    }
+    arguments.sort();
+    QCOMPARE(arguments, (QStringList{"one", "two"}));
 }
 
 QTEST_GUILESS_MAIN(TestProcess)

@@ -41,6 +41,21 @@ void holdThumbAt(forms::VScrollBar* scrollBar, int v) {
     bar->setSliderDown(false);
 }
 
+// Turns the wheel over the middle of a widget. Qt hands a wheel event from the window system to
+// the widget under the pointer and on to its parents while they ignore it, but one sent by a
+// test to that widget alone: the test passes it on the same way.
+void turnWheel(QWidget* widget, QPoint angle) {
+    for (QWidget* receiver = widget; receiver; receiver = receiver->parentWidget()) {
+        const QPointF centre = QRectF(widget->rect()).center();
+        const QPointF position = widget->mapTo(receiver, centre);
+        QWheelEvent wheel(position, widget->mapToGlobal(centre), QPoint(), angle, Qt::NoButton,
+                          Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(receiver, &wheel);
+        if (wheel.isAccepted() || receiver->isWindow())
+            return;
+    }
+}
+
 QList<float> topsOf(const Form1& form) {
     QList<float> tops;
     for (int i = 0; i < form.state.numprogs; ++i)
@@ -88,9 +103,13 @@ private slots:
     void realDrag_data();
     void realDrag();
     void cancelsSelection();
-    void valueChangesMoveNothing_data();
-    void valueChangesMoveNothing();
+    void stepsScrollAsADragDoes_data();
+    void stepsScrollAsADragDoes();
+    void stepThatMovesNothingKeepsTheSelection_data();
+    void stepThatMovesNothingKeepsTheSelection();
+    void valueFromOutsideScrollsAsADragDoes();
     void secondDragKeepsPreview();
+    void defaultPictureWrittenOnWindows();
     void defaultPictureFails_data();
     void defaultPictureFails();
 };
@@ -173,7 +192,7 @@ void TestScroll::settingTheMaximumRaisesNothing() {
     QCOMPARE(bar->sliderPosition(), 200);
     scrollBar->setMaximum(200);
     QCOMPARE(scrollBar->value(), 0);
-    bar->setValue(150);
+    scrollBar->setValue(150);
     scrollBar->setMaximum(100);
     QCOMPARE(scrollBar->value(), 100);
     scrollBar->setMaximum(-50);
@@ -349,17 +368,81 @@ void TestScroll::cancelsSelection() {
     QCOMPARE(int(form->state.selprog), 2);
 }
 
-void TestScroll::valueChangesMoveNothing_data() {
+void TestScroll::stepsScrollAsADragDoes_data() {
+    QTest::addColumn<int>("entries");
     QTest::addColumn<QString>("action");
+    QTest::addColumn<int>("value");
 
-    QTest::newRow("down arrow") << "arrow";
-    QTest::newRow("track below the thumb") << "track";
-    QTest::newRow("Down key") << "down";
-    QTest::newRow("End key") << "end";
-    QTest::newRow("wheel") << "wheel";
+    QTest::newRow("down arrow") << 20 << "arrow" << 700;
+    QTest::newRow("down arrow twice") << 20 << "arrow twice" << 1400;
+    QTest::newRow("track below the thumb, a page") << 47 << "track" << 7000;
+    QTest::newRow("track below the thumb, to the end") << 20 << "track" << 6855;
+    QTest::newRow("wheel over the bar, one notch") << 20 << "bar wheel -120" << 700;
+    QTest::newRow("wheel over the strip, one notch") << 20 << "strip wheel -120" << 700;
+    QTest::newRow("wheel over an icon, two notches") << 20 << "icon wheel -240" << 1400;
+    QTest::newRow("fine wheel, a quarter notch") << 20 << "strip wheel -30" << 175;
+    QTest::newRow("wheel past the end") << 12 << "bar wheel -360" << 1255;
+    // A short strip's range runs from 0 down to its negative maximum as the thumb goes down.
+    QTest::newRow("down arrow, 10 entries") << 10 << "arrow" << -145;
 }
 
-void TestScroll::valueChangesMoveNothing() {
+void TestScroll::stepsScrollAsADragDoes() {
+    QFETCH(int, entries);
+    QFETCH(QString, action);
+    QFETCH(int, value);
+
+    MenuFolder folder;
+    ReportRecorder recorder;
+    const std::unique_ptr<Form1> form = startOn(folder, entries);
+    QVERIFY(form);
+    QTest::mouseMove(form->Image1->element(1), QPoint(10, 10));
+    QVERIFY(form->Command1->isVisible());
+    const QSignalSpy scrolled(form->VScroll1, &forms::VScrollBar::scrolled);
+    QScrollBar* bar = form->VScroll1->widget();
+
+    const QStringList words = action.split(QLatin1Char(' '));
+    if (words[0] == "arrow") {
+        for (int i = 0; i < (words.size() > 1 ? 2 : 1); ++i)
+            QTest::mouseClick(bar, Qt::LeftButton, {},
+                              partOf(bar, QStyle::SC_ScrollBarAddLine).center());
+    } else if (words[0] == "track") {
+        QTest::mouseClick(bar, Qt::LeftButton, {},
+                          partOf(bar, QStyle::SC_ScrollBarAddPage).center());
+    } else {
+        QWidget* target = words[0] == "bar"     ? static_cast<QWidget*>(bar)
+                          : words[0] == "strip" ? form->Picture1->client()
+                                                : form->Image1->element(2);
+        turnWheel(target, QPoint(0, words[2].toInt()));
+    }
+
+    // The thumb moved by a pitch a step or a notch, or by a page of ten icons, in the range that
+    // a drag sets, and the strip followed it as it follows a drag.
+    QCOMPARE(scrolled.count(), 0);
+    QCOMPARE(form->VScroll1->value(), value);
+    QCOMPARE(form->VScroll1->maximum(), 700 * entries - 7145);
+    QCOMPARE(bar->sliderPosition(), qAbs(value));
+    QCOMPARE(form->Image1->element(0)->twipTop(), qMax(100.0f - value, kParkedAbove));
+    QCOMPARE(form->Image1->element(entries - 1)->twipTop(),
+             qMin(700.0f * (entries - 1) + 100 - value, kParkedBelow));
+    checkParked(*form);
+    // And the selection is cancelled, as by a drag.
+    QVERIFY(!form->Command1->isVisible());
+    QVERIFY(form->Label3->isVisible());
+    QCOMPARE(previewColour(*form), kDefaultColour);
+    QCOMPARE(form->Label2->text(), QString());
+    QCOMPARE(recorder.reports, QStringList());
+}
+
+void TestScroll::stepThatMovesNothingKeepsTheSelection_data() {
+    QTest::addColumn<QString>("action");
+
+    QTest::newRow("up arrow") << "arrow";
+    QTest::newRow("bar's key towards the top") << "key";
+    QTest::newRow("wheel up") << "wheel";
+    QTest::newRow("sideways wheel") << "sideways";
+}
+
+void TestScroll::stepThatMovesNothingKeepsTheSelection() {
     QFETCH(QString, action);
 
     MenuFolder folder;
@@ -369,34 +452,43 @@ void TestScroll::valueChangesMoveNothing() {
     QTest::mouseMove(form->Image1->element(1), QPoint(10, 10));
     const QList<float> tops = topsOf(*form);
     const qint64 preview = form->Image2->picture().cacheKey();
-    const QSignalSpy scrolled(form->VScroll1, &forms::VScrollBar::scrolled);
     QScrollBar* bar = form->VScroll1->widget();
 
+    // At the top of the track already: the thumb cannot go further up.
     if (action == "arrow") {
         QTest::mouseClick(bar, Qt::LeftButton, {},
-                          partOf(bar, QStyle::SC_ScrollBarAddLine).center());
-    } else if (action == "track") {
-        QTest::mouseClick(bar, Qt::LeftButton, {},
-                          partOf(bar, QStyle::SC_ScrollBarAddPage).center());
-    } else if (action == "down" || action == "end") {
+                          partOf(bar, QStyle::SC_ScrollBarSubLine).center());
+    } else if (action == "key") {
         bar->setFocus();
-        QTest::keyClick(bar, action == "down" ? Qt::Key_Down : Qt::Key_End);
+        QTest::keyClick(bar, Qt::Key_Right);
     } else {
-        const QPointF centre = bar->rect().center();
-        QWheelEvent wheel(centre, bar->mapToGlobal(centre), QPoint(), QPoint(0, -120), Qt::NoButton,
-                          Qt::NoModifier, Qt::NoScrollPhase, false);
-        QApplication::sendEvent(bar, &wheel);
+        turnWheel(bar, action == "wheel" ? QPoint(0, 120) : QPoint(120, 0));
     }
 
-    QVERIFY(form->VScroll1->value() > 0);
-    QCOMPARE(scrolled.count(), 0);
-    QCOMPARE(form->VScroll1->maximum(), 32767);
-    QCOMPARE(bar->maximum(), 32767);
+    QCOMPARE(form->VScroll1->value(), 0);
     QCOMPARE(topsOf(*form), tops);
     QVERIFY(form->Command1->isVisible());
     QVERIFY(!form->Label3->isVisible());
     QCOMPARE(form->Image2->picture().cacheKey(), preview);
     QCOMPARE(form->Label2->text(), QStringLiteral("Installs program 1, quickly"));
+}
+
+void TestScroll::valueFromOutsideScrollsAsADragDoes() {
+    MenuFolder folder;
+    ReportRecorder recorder;
+    const std::unique_ptr<Form1> form = startOn(folder, 20);
+    QVERIFY(form);
+    holdThumbAt(form->VScroll1, 1);
+    QTest::mouseMove(form->Image1->element(1), QPoint(10, 10));
+    const QSignalSpy scrolled(form->VScroll1, &forms::VScrollBar::scrolled);
+
+    // What the bar's "Scroll here" and an assistive tool do: put a value on Qt's bar.
+    form->VScroll1->widget()->setValue(2000);
+
+    QCOMPARE(scrolled.count(), 1);
+    QCOMPARE(form->VScroll1->value(), 2000);
+    QCOMPARE(form->Image1->element(3)->twipTop(), 200.0f);
+    QVERIFY(!form->Command1->isVisible());
 }
 
 void TestScroll::secondDragKeepsPreview() {
@@ -421,6 +513,23 @@ void TestScroll::secondDragKeepsPreview() {
     VScroll1_Scroll(*form);
     QCOMPARE(topsOf(*form), tops);
     QCOMPARE(previewColour(*form), kDefaultColour);
+}
+
+// A menu written on Windows names DEFAULT.PNG: the drag brings back the picture that the loader
+// found for it.
+void TestScroll::defaultPictureWrittenOnWindows() {
+    MenuFolder folder;
+    ReportRecorder recorder;
+    const std::unique_ptr<Form1> form = startOn(folder, 20, ".\\DEFAULT.PNG");
+    QVERIFY(form);
+    QCOMPARE(previewColour(*form), kDefaultColour);
+    QTest::mouseMove(form->Image1->element(1), QPoint(10, 10));
+    QCOMPARE(previewColour(*form), kIconColour);
+
+    holdThumbAt(form->VScroll1, 500);
+
+    QCOMPARE(previewColour(*form), kDefaultColour);
+    QCOMPARE(recorder.reports, QStringList());
 }
 
 void TestScroll::defaultPictureFails_data() {

@@ -12,6 +12,14 @@ Control* named(Control* control, const char* objectName, const QString& accessib
     return control;
 }
 
+// Assistive tools read a label's accessible name, which is its text while no name is set: the
+// labels keep theirs empty and say what they are in their description.
+forms::Label* label(forms::Label* control, const char* objectName, const QString& description) {
+    control->setObjectName(QLatin1String(objectName));
+    control->setAccessibleDescription(description);
+    return control;
+}
+
 } // namespace
 
 Form1::Form1(QWidget* parent)
@@ -36,13 +44,13 @@ Form1::Form1(QWidget* parent)
     Image2 = named(new forms::ImageView(preview), "Image2", tr("Preview picture"));
     Image2->setTwipGeometry({120, 120, 7695, 5895});
 
-    Label3 = named(new forms::Label(preview), "Label3", tr("Notice"));
+    Label3 = label(new forms::Label(preview), "Label3", tr("Notice"));
     Label3->setTwipGeometry({120, 6960, 6135, 255});
     Label3->setText(tr("Point at a program on the left to see more"));
     Label3->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     Label3->setTextColor(QColor(192, 192, 192));
 
-    Label2 = named(new forms::Label(preview), "Label2", tr("Description"));
+    Label2 = label(new forms::Label(preview), "Label2", tr("Description"));
     Label2->setTwipGeometry({120, 6120, 7695, 735});
     Label2->setText(QStringLiteral("Select a Program from the Left"));
     Label2->setTextColor(QColor(255, 255, 255));
@@ -57,7 +65,7 @@ Form1::Form1(QWidget* parent)
     first->setTwipGeometry({120, 120, 500, 500});
     first->setPicture(forms::placeholderPicture());
 
-    Label1 = named(new forms::Label(this), "Label1", tr("Program name"));
+    Label1 = label(new forms::Label(this), "Label1", tr("Program name"));
     Label1->setTwipGeometry({1320, 120, 7935, 255});
     Label1->setText(QStringLiteral("Select a Program"));
     Label1->setAlignment(Qt::AlignHCenter | Qt::AlignTop);

@@ -6,8 +6,9 @@
 // shows the default picture in Image2 and builds one Image1 icon per entry in the white panel
 // Picture1. Browsing (browse/): a mouse move over an icon selects its entry (the icon grows,
 // the black panel Picture2 previews it, Label1 and Label2 name and describe it, INSTALL shows);
-// dragging VScroll1's thumb moves the strip and cancels the selection. Launching (launch/):
-// INSTALL (Command1) starts the selected entry's command line.
+// dragging VScroll1's thumb moves the strip and cancels the selection, and so do its arrows, its
+// track and the wheel. Keys select entries as the mouse does and scroll the selected icon into
+// view. Launching (launch/): INSTALL (Command1) starts the selected entry's command line.
 //
 // The window only lays the controls out; the handlers live in their own libraries and are
 // wired to the controls' notifications at start-up (app/startup). All of them share `state`.

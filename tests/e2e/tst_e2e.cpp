@@ -36,9 +36,14 @@ constexpr QRgb kDefaultPicture = qRgb(120, 110, 100);
 
 // Icons stand 120 twips from the strip's left edge and 700 twips apart from 100 twips down,
 // at 15 twips a pixel: 40 pixels square, 47 while hovered, growing right and down.
+// An icon's edges are rounded to pixels, not its size: enlarged, it reaches exactly to the top of
+// the next icon, and is 46 or 47 pixels tall by where it lies.
 QRect iconAtTwipTop(int twipTop, bool hovered = false) {
-    const int size = hovered ? 47 : 40;
-    return {kStrip.left() + 8, kStrip.top() + qRound(twipTop / 15.0), size, size};
+    const int side = hovered ? 700 : 600;
+    const int top = qRound(twipTop / 15.0);
+    const int bottom = qRound((twipTop + side) / 15.0);
+    const int right = qRound((120 + side) / 15.0);
+    return {kStrip.left() + 8, kStrip.top() + top, right - 8, bottom - top};
 }
 
 QRect icon(int index, bool hovered = false) {
@@ -108,6 +113,9 @@ private slots:
     void badCommandIsReportedOnInstall_data();
     void badCommandIsReportedOnInstall();
     void thumbDragBringsTheLastIconIntoViewAndCancelsTheSelection();
+    void keysSelectScrollAndInstall();
+    void wheelAndArrowScrollByAPitch();
+    void escapeClosesTheMenu();
 
 private:
     // The menu folder.
@@ -122,7 +130,8 @@ private:
     // A menu of n entries in entryColor(i), each started by "./install.sh i".
     void writeColorMenu(int n);
 
-    void startTavelin();
+    // Its standard error goes to the test's own unless the test reads it.
+    void startTavelin(QProcess::ProcessChannelMode channels = QProcess::ForwardedErrorChannel);
     // Waits until the main window is mapped and notes where it is.
     bool waitForMainWindow();
     // Waits until exactly one window titled `title` is mapped and has the keyboard focus.
@@ -205,11 +214,11 @@ void tst_E2e::writeColorMenu(int n) {
     writeMenu(entries);
 }
 
-void tst_E2e::startTavelin() {
+void tst_E2e::startTavelin(QProcess::ProcessChannelMode channels) {
     m_tavelin = std::make_unique<QProcess>();
     m_tavelin->setWorkingDirectory(m_folder->path());
     m_tavelin->setProcessEnvironment(m_x->environment());
-    m_tavelin->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    m_tavelin->setProcessChannelMode(channels);
     m_tavelin->start(QStringLiteral(TAVELIN_BINARY), {});
     QVERIFY2(m_tavelin->waitForStarted(kTimeoutMs), qPrintable(m_tavelin->errorString()));
 }
@@ -276,6 +285,9 @@ void tst_E2e::installStartsTheEntrysInstaller_data() {
     QTest::newRow("path with a folder") << 0 << QByteArray("first\n--quiet\n");
     // No shell: what a shell would act on reaches the installer as it is.
     QTest::newRow("bare name found in the menu folder") << 2 << QByteArray("third\n;\n$HOME\n*\n");
+    // As a menu disc made on Windows holds it: a backslash, another letter case, no execute
+    // permission.
+    QTest::newRow("written on Windows, not executable") << 1 << QByteArray("second\n");
 }
 
 void tst_E2e::installStartsTheEntrysInstaller() {
@@ -284,8 +296,11 @@ void tst_E2e::installStartsTheEntrysInstaller() {
     for (int i = 0; i < 3; ++i)
         writePicture(QStringLiteral("icon%1.png").arg(i), entryColor(i));
     writeInstaller(QStringLiteral("install.sh"));
+    writeInstaller(QStringLiteral("setup.sh"));
+    QVERIFY(QFile::setPermissions(path(QStringLiteral("setup.sh")),
+                                  QFile::ReadOwner | QFile::WriteOwner));
     writeMenu({{"icon0.png", "./install.sh first --quiet"},
-               {"icon1.png", "./install.sh second"},
+               {"icon1.png", ".\\SETUP.SH second"},
                {"icon2.png", "install.sh third ; $HOME *"}});
     startTavelin();
     QVERIFY(waitForMainWindow());
@@ -340,18 +355,23 @@ void tst_E2e::badPictureIsReportedBeforeTheWindow() {
 void tst_E2e::badCommandIsReportedOnInstall_data() {
     QTest::addColumn<QByteArray>("command");
     QTest::addColumn<QString>("key");
+    QTest::addColumn<QByteArray>("reason"); // on standard error, after the command line's place
 
-    QTest::newRow("no such installer") << QByteArray("./not-there.sh --quiet") << "Return";
-    QTest::newRow("installer not executable") << QByteArray("./readme.sh") << "space";
+    QTest::newRow("no such installer") << QByteArray("./not-there.sh --quiet") << "Return"
+                                       << QByteArray("program \"./not-there.sh\" is not found");
+    QTest::newRow("Windows program")
+        << QByteArray("./setup.exe") << "space"
+        << QByteArray("program \"./setup.exe\" is a Windows program, which cannot run here");
 }
 
 void tst_E2e::badCommandIsReportedOnInstall() {
     QFETCH(QByteArray, command);
     QFETCH(QString, key);
+    QFETCH(QByteArray, reason);
     writePicture(QStringLiteral("icon0.png"), entryColor(0));
-    writeFile(QStringLiteral("readme.sh"), "#!/bin/sh\nexit 0\n");
+    writeFile(QStringLiteral("setup.exe"), "MZ\x90");
     writeMenu({{"icon0.png", command}});
-    startTavelin();
+    startTavelin(QProcess::SeparateChannels);
     QVERIFY(waitForMainWindow());
     QVERIFY(hover(0));
     QTRY_VERIFY_WITH_TIMEOUT(installShown(windowShot()), kTimeoutMs);
@@ -367,6 +387,12 @@ void tst_E2e::badCommandIsReportedOnInstall() {
     QCOMPARE(m_x->visibleWindows(kTitle).size(), 1);
     QCOMPARE(m_tavelin->state(), QProcess::Running);
     QVERIFY(installShown(windowShot()));
+    QByteArray errors;
+    QTRY_VERIFY_WITH_TIMEOUT((errors += m_tavelin->readAllStandardError())
+                                 .contains("arun.txt:4:1: error: entry 1 \"Program 0\" cannot "
+                                           "be installed: " +
+                                           reason + '\n'),
+                             kTimeoutMs);
 }
 
 void tst_E2e::thumbDragBringsTheLastIconIntoViewAndCancelsTheSelection() {
@@ -398,6 +424,90 @@ void tst_E2e::thumbDragBringsTheLastIconIntoViewAndCancelsTheSelection() {
     QTRY_VERIFY_WITH_TIMEOUT(!installShown(windowShot()), kTimeoutMs);
     QTRY_VERIFY_WITH_TIMEOUT(previewShows(windowShot(), kDefaultPicture), kTimeoutMs);
     QCOMPARE(boundsOf(windowShot(), entryColor(0), kStrip), QRect());
+}
+
+void tst_E2e::keysSelectScrollAndInstall() {
+    constexpr int kEntries = 20;
+    writeColorMenu(kEntries);
+    startTavelin();
+    QVERIFY(waitForMainWindow());
+    QTRY_COMPARE_WITH_TIMEOUT(boundsOf(windowShot(), entryColor(0), kStrip), icon(0), kTimeoutMs);
+    // The window takes the keyboard when it opens; the pointer stays away from it.
+    QTRY_VERIFY_WITH_TIMEOUT(m_x->focusedWindow() != 0, kTimeoutMs);
+
+    QVERIFY(m_x->pressKey(QStringLiteral("Down")));
+    QTRY_VERIFY_WITH_TIMEOUT(previewShows(windowShot(), entryColor(0)), kTimeoutMs);
+    QTRY_COMPARE_WITH_TIMEOUT(boundsOf(windowShot(), entryColor(0), kStrip), icon(0, true),
+                              kTimeoutMs);
+    QVERIFY(installShown(windowShot()));
+
+    // End: the strip goes to the end of its range, where the last icon's top lies 700 twips
+    // above the panel's bottom; the enlarged icon runs under the panel's border.
+    QVERIFY(m_x->pressKey(QStringLiteral("End")));
+    QTRY_VERIFY_WITH_TIMEOUT(previewShows(windowShot(), entryColor(kEntries - 1)), kTimeoutMs);
+    QTRY_COMPARE_WITH_TIMEOUT(boundsOf(windowShot(), entryColor(kEntries - 1), kStrip),
+                              iconAtTwipTop(7245 - 700, true) & kStrip, kTimeoutMs);
+    QCOMPARE(boundsOf(windowShot(), entryColor(0), kStrip), QRect());
+    QVERIFY(installShown(windowShot()));
+
+    // Page Up: ten entries back, and the strip a pitch up to show it whole.
+    QVERIFY(m_x->pressKey(QStringLiteral("Prior")));
+    QTRY_VERIFY_WITH_TIMEOUT(previewShows(windowShot(), entryColor(kEntries - 11)), kTimeoutMs);
+    QTRY_COMPARE_WITH_TIMEOUT(boundsOf(windowShot(), entryColor(kEntries - 11), kStrip),
+                              iconAtTwipTop(700 * (kEntries - 11) + 100 - 6155, true), kTimeoutMs);
+
+    QVERIFY(m_x->pressKey(QStringLiteral("Return")));
+    const QString installed = path(QStringLiteral("installed.txt"));
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(installed), kTimeoutMs);
+    QFile file(installed);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), QByteArray::number(kEntries - 11) + "\n");
+    QCOMPARE(m_tavelin->state(), QProcess::Running);
+}
+
+void tst_E2e::wheelAndArrowScrollByAPitch() {
+    writeColorMenu(20);
+    startTavelin();
+    QVERIFY(waitForMainWindow());
+    QTRY_COMPARE_WITH_TIMEOUT(boundsOf(windowShot(), entryColor(1), kStrip), icon(1), kTimeoutMs);
+    QVERIFY(hover(1));
+    QTRY_VERIFY_WITH_TIMEOUT(installShown(windowShot()), kTimeoutMs);
+
+    // One notch towards the user over the strip: every icon a pitch up, the selection gone.
+    // (Icon 2's top row lies under the enlarged icon 1, which reaches down to it.)
+    QVERIFY(m_x->turnWheel(1));
+    QTRY_COMPARE_WITH_TIMEOUT(boundsOf(windowShot(), entryColor(3), kStrip), icon(2), kTimeoutMs);
+    QTRY_VERIFY_WITH_TIMEOUT(!installShown(windowShot()), kTimeoutMs);
+    QTRY_VERIFY_WITH_TIMEOUT(previewShows(windowShot(), kDefaultPicture), kTimeoutMs);
+    QCOMPARE(boundsOf(windowShot(), entryColor(1), kStrip), icon(0, true));
+
+    // Two more over the bar, then its down arrow once: four pitches in all.
+    QVERIFY(m_x->movePointer(onScreen(kScrollBar.center())));
+    QVERIFY(m_x->turnWheel(2));
+    QTRY_COMPARE_WITH_TIMEOUT(boundsOf(windowShot(), entryColor(4), kStrip), icon(1), kTimeoutMs);
+    const QPoint downArrow(kScrollBar.center().x(), kScrollBar.bottom() - kScrollBar.width() / 2);
+    QVERIFY(m_x->movePointer(onScreen(downArrow)));
+    QVERIFY(m_x->click());
+    QTRY_COMPARE_WITH_TIMEOUT(boundsOf(windowShot(), entryColor(5), kStrip), icon(1), kTimeoutMs);
+
+    // And back up by the wheel, where icon 1 is still as large as the selection left it.
+    QVERIFY(m_x->turnWheel(-4));
+    QTRY_COMPARE_WITH_TIMEOUT(boundsOf(windowShot(), entryColor(1), kStrip), icon(1, true),
+                              kTimeoutMs);
+    QVERIFY(!installShown(windowShot()));
+}
+
+void tst_E2e::escapeClosesTheMenu() {
+    writeColorMenu(3);
+    startTavelin();
+    QVERIFY(waitForMainWindow());
+    QTRY_VERIFY_WITH_TIMEOUT(m_x->focusedWindow() != 0, kTimeoutMs);
+
+    QVERIFY(m_x->pressKey(QStringLiteral("Escape")));
+
+    QVERIFY(m_tavelin->waitForFinished(kTimeoutMs));
+    QCOMPARE(m_tavelin->exitStatus(), QProcess::NormalExit);
+    QCOMPARE(m_tavelin->exitCode(), 0);
 }
 
 int main(int argc, char* argv[]) {

@@ -195,6 +195,13 @@ bool XSession::click() const {
     return xdotool({QStringLiteral("click"), QStringLiteral("1")});
 }
 
+bool XSession::turnWheel(int notches) const {
+    // X reports a wheel notch as a click of button 4 (up) or 5 (down).
+    return xdotool({QStringLiteral("click"), QStringLiteral("--repeat"),
+                    QString::number(qAbs(notches)),
+                    notches > 0 ? QStringLiteral("5") : QStringLiteral("4")});
+}
+
 bool XSession::pressKey(const QString& keysym) const {
     return xdotool({QStringLiteral("key"), keysym});
 }

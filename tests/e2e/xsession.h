@@ -46,6 +46,8 @@ public:
     bool pressButton() const;
     bool releaseButton() const;
     bool click() const;
+    // Turns the wheel by whole notches over the pointer: towards the user (down) when positive.
+    bool turnWheel(int notches) const;
     // A key by its X keysym name ("Return", "space"), pressed and released.
     bool pressKey(const QString& keysym) const;
 

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QList>
+#include <QObject>
+
+class QWidget;
+
+namespace forms {
+
+// Gives a window the keys of a set before any of its controls sees them. A press of one of them,
+// with no modifier but the keypad's, that goes to the window or to a control in it raises
+// keyDown() and goes no further. Keys reach a window only while it has the keyboard focus; those
+// typed into a message box go to the box.
+//
+// Qt's window shortcuts would do the same, but only while Qt counts the window as active, which
+// an X server without a window manager never makes it.
+class KeyPreview : public QObject {
+    Q_OBJECT
+public:
+    KeyPreview(QWidget* window, const QList<int>& keys);
+
+signals:
+    void keyDown(int key);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    QWidget* m_window;
+    QList<int> m_keys;
+};
+
+} // namespace forms

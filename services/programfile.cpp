@@ -1,0 +1,287 @@
+#include "services/programfile.h"
+#include "services/regularfile.h"
+
+#include <QFile>
+
+#include <cerrno>
+#include <cstring>
+#include <elf.h>
+#include <link.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace services {
+
+namespace {
+
+// The kernel reads this much of a file to decide how to start it; a `#!` line longer than this
+// is cut there.
+constexpr qint64 kHeadBytes = 256;
+
+QString quoted(const QByteArray& name) {
+    // A CR is what a Windows line end leaves in a name; shown, it explains the failure.
+    QString text = QFile::decodeName(name);
+    text.replace(QLatin1Char('\r'), QLatin1String("\\r"));
+    return QLatin1Char('"') + text + QLatin1Char('"');
+}
+
+// The kernel takes an interpreter's or a loader's name without a slash from the current
+// directory, where QProcess would look for it on PATH.
+QString executedName(const QByteArray& name) {
+    const QString text = QFile::decodeName(name);
+    return name.contains('/') ? text : QStringLiteral("./") + text;
+}
+
+bool isExecutableFile(const QByteArray& path) {
+    struct stat st {};
+    return ::stat(path.constData(), &st) == 0 && S_ISREG(st.st_mode) &&
+           ::access(path.constData(), X_OK) == 0;
+}
+
+// Why the kernel could not run interpreter, or an empty string when it could.
+QString interpreterProblem(const QByteArray& interpreter, bool keptCr) {
+    struct stat st {};
+    if (::stat(interpreter.constData(), &st) != 0) {
+        if (keptCr && interpreter.endsWith('\r')) {
+            return QStringLiteral("has a #! line that ends in CR (written on Windows), so the "
+                                  "kernel looks for the interpreter %1, which does not exist")
+                .arg(quoted(interpreter));
+        }
+        return QStringLiteral("names the interpreter %1 in its #! line, which does not exist")
+            .arg(quoted(interpreter));
+    }
+    if (!isExecutableFile(interpreter)) {
+        return QStringLiteral("names the interpreter %1 in its #! line, which is not an "
+                              "executable file")
+            .arg(quoted(interpreter));
+    }
+    return {};
+}
+
+// The #! line as the kernel splits it: the interpreter up to the first blank, then everything
+// after the blanks that follow it, trailing blanks dropped, as one argument. Without the
+// execute permission the menu also drops the CR that a Windows line end leaves.
+void planScript(ProgramStart& start, const QByteArray& head, bool wholeFile) {
+    const qsizetype end = head.indexOf('\n');
+    QByteArray line = head.mid(2, end < 0 ? -1 : end - 2);
+    const bool cut = end < 0 && !wholeFile;
+    if (!start.executable && !cut && line.endsWith('\r'))
+        line.chop(1);
+    const auto isBlank = [](char c) { return c == ' ' || c == '\t'; };
+    qsizetype at = 0;
+    while (at < line.size() && isBlank(line.at(at)))
+        ++at;
+    qsizetype nameEnd = at;
+    while (nameEnd < line.size() && !isBlank(line.at(nameEnd)) && line.at(nameEnd) != '\0')
+        ++nameEnd;
+    const QByteArray interpreter = line.mid(at, nameEnd - at);
+    if (interpreter.isEmpty()) {
+        start.problem = QStringLiteral("has a #! line that names no interpreter");
+        return;
+    }
+    if (cut && nameEnd == line.size()) {
+        start.problem = QStringLiteral("has a #! line longer than %1 bytes").arg(kHeadBytes);
+        return;
+    }
+    QByteArray argument = line.mid(nameEnd);
+    argument.truncate(argument.indexOf('\0') < 0 ? argument.size() : argument.indexOf('\0'));
+    while (!argument.isEmpty() && isBlank(argument.front()))
+        argument.remove(0, 1);
+    while (!argument.isEmpty() && isBlank(argument.back()))
+        argument.chop(1);
+
+    start.problem = interpreterProblem(interpreter, start.executable);
+    if (start.ok() && start.executable && argument.endsWith('\r')) {
+        // The interpreter exists and starts, and then fails on an option or a name with a CR.
+        start.problem = QStringLiteral("has a #! line that ends in CR (written on Windows), so "
+                                       "its interpreter gets the argument %1")
+                            .arg(quoted(argument));
+        start.startsAndFails = true;
+    }
+    if (start.executable || !start.ok())
+        return;
+    QStringList arguments;
+    if (!argument.isEmpty())
+        arguments << QFile::decodeName(argument);
+    arguments << start.program;
+    start.program = executedName(interpreter);
+    start.arguments = arguments;
+}
+
+struct ElfIdentity {
+    unsigned char elfClass = 0;
+    unsigned char data = 0;
+    quint16 machine = 0;
+};
+
+ElfIdentity identityOf(const QByteArray& head) {
+    if (head.size() < EI_NIDENT + 4)
+        return {};
+    const auto byte = [&](qsizetype at) { return quint16(quint8(head.at(at))); };
+    const quint16 machine = head.at(EI_DATA) == ELFDATA2MSB ? quint16(byte(18) << 8 | byte(19))
+                                                            : quint16(byte(19) << 8 | byte(18));
+    return {quint8(head.at(EI_CLASS)), quint8(head.at(EI_DATA)), machine};
+}
+
+// This machine's kind of program: the kind the menu itself was built as.
+const ElfIdentity& nativeIdentity() {
+    static const ElfIdentity identity = [] {
+        QFile self(QStringLiteral("/proc/self/exe"));
+        return self.open(QIODevice::ReadOnly) ? identityOf(self.read(64)) : ElfIdentity{};
+    }();
+    return identity;
+}
+
+QString machineName(quint16 machine) {
+    switch (machine) {
+    case EM_386:
+        return QStringLiteral("x86 (32-bit)");
+    case EM_X86_64:
+        return QStringLiteral("x86-64");
+    case EM_ARM:
+        return QStringLiteral("ARM (32-bit)");
+    case EM_AARCH64:
+        return QStringLiteral("ARM (64-bit)");
+    case EM_RISCV:
+        return QStringLiteral("RISC-V");
+    case EM_PPC:
+    case EM_PPC64:
+        return QStringLiteral("PowerPC");
+    case EM_S390:
+        return QStringLiteral("IBM Z");
+    case EM_MIPS:
+        return QStringLiteral("MIPS");
+    default:
+        return QStringLiteral("machine %1").arg(machine);
+    }
+}
+
+QString cutShort(qint64 size) {
+    return QStringLiteral("is cut short (the file ends after %1 bytes, before the program does)")
+        .arg(size);
+}
+
+// A program of this machine: checked as far as the kernel and the dynamic loader check it
+// before it runs, and started through the dynamic loader that it names when it has no execute
+// permission.
+void planElf(ProgramStart& start, QFile& file) {
+    using Header = ElfW(Ehdr);
+    using Segment = ElfW(Phdr);
+    const qint64 size = file.size();
+    Header header{};
+    if (!file.seek(0) ||
+        file.read(reinterpret_cast<char*>(&header), sizeof header) != qint64(sizeof header)) {
+        start.problem = cutShort(size);
+        return;
+    }
+    if (header.e_type != ET_EXEC && header.e_type != ET_DYN) {
+        start.problem = QStringLiteral("is an ELF file but not a program");
+        return;
+    }
+    if (header.e_phentsize != sizeof(Segment) || header.e_phnum == 0 ||
+        header.e_phnum > 65536 / sizeof(Segment)) {
+        start.problem = QStringLiteral("is a damaged program (its ELF header is wrong)");
+        return;
+    }
+    QByteArray table(qsizetype(header.e_phnum) * qsizetype(sizeof(Segment)), Qt::Uninitialized);
+    if (!file.seek(qint64(header.e_phoff)) ||
+        file.read(table.data(), table.size()) != table.size()) {
+        start.problem = cutShort(size);
+        return;
+    }
+    QByteArray loader;
+    for (qsizetype i = 0; i < header.e_phnum; ++i) {
+        Segment segment{};
+        std::memcpy(&segment, table.constData() + i * qsizetype(sizeof segment), sizeof segment);
+        const bool inFile = segment.p_offset <= quint64(size) &&
+                            segment.p_filesz <= quint64(size) - segment.p_offset;
+        if ((segment.p_type == PT_LOAD || segment.p_type == PT_INTERP) && !inFile) {
+            start.problem = cutShort(size);
+            // Only the segments are missing: the kernel maps what is there and starts it.
+            start.startsAndFails = segment.p_type == PT_LOAD;
+            return;
+        }
+        if (segment.p_type == PT_INTERP && loader.isEmpty() && segment.p_filesz > 1) {
+            file.seek(qint64(segment.p_offset));
+            loader = file.read(qint64(segment.p_filesz));
+            loader.truncate(loader.indexOf('\0') < 0 ? loader.size() : loader.indexOf('\0'));
+        }
+    }
+    if (!loader.isEmpty() && !isExecutableFile(loader)) {
+        start.problem = QStringLiteral("needs the dynamic loader %1, which this system does not "
+                                       "have")
+                            .arg(quoted(loader));
+        return;
+    }
+    if (start.executable)
+        return;
+    if (loader.isEmpty()) {
+        start.problem = QStringLiteral("has no execute permission and, being a static program, "
+                                       "no dynamic loader to start it through");
+        return;
+    }
+    start.arguments = {start.program};
+    start.program = executedName(loader);
+}
+
+} // namespace
+
+ProgramStart planProgramStart(const QString& path) {
+    ProgramStart start;
+    // The file's name goes to an interpreter or the dynamic loader as an argument, where a
+    // leading dash would read as an option.
+    start.program = path.startsWith(QLatin1Char('-')) ? QStringLiteral("./") + path : path;
+    const QByteArray native = QFile::encodeName(path);
+    struct stat st {};
+    if (::stat(native.constData(), &st) != 0) {
+        start.problem = QString::fromLocal8Bit(std::strerror(errno));
+        return start;
+    }
+    if (S_ISDIR(st.st_mode)) {
+        start.problem = QStringLiteral("is a directory");
+        return start;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        start.problem = QStringLiteral("is not a regular file");
+        return start;
+    }
+    start.executable = ::access(native.constData(), X_OK) == 0;
+
+    const Outcome<std::unique_ptr<QFile>> opened = openRegularFile(path);
+    if (!opened.ok()) {
+        // The kernel can run a program that may be executed but not read.
+        if (!start.executable)
+            start.problem = QStringLiteral("cannot be read: %1").arg(opened.reason());
+        return start;
+    }
+    QFile* file = opened.value().get();
+    const QByteArray head = file->read(kHeadBytes);
+    if (head.isEmpty()) {
+        start.problem = QStringLiteral("is an empty file");
+    } else if (head.startsWith("#!")) {
+        planScript(start, head, file->atEnd());
+    } else if (head.startsWith(ELFMAG) && head.size() < EI_NIDENT + 4) {
+        start.problem = cutShort(head.size());
+    } else if (head.startsWith(ELFMAG)) {
+        const ElfIdentity identity = identityOf(head);
+        const ElfIdentity& here = nativeIdentity();
+        if (identity.machine != here.machine || identity.elfClass != here.elfClass ||
+            identity.data != here.data) {
+            start.problem = QStringLiteral("is a program for another kind of computer (%1), "
+                                           "which cannot run here")
+                                .arg(machineName(identity.machine));
+        } else {
+            planElf(start, *file);
+        }
+    } else if (head.startsWith("MZ")) {
+        start.problem = QStringLiteral("is a Windows program, which cannot run here");
+    } else if (!head.contains('\0')) {
+        start.problem = QStringLiteral("is a text file without a #! line");
+    } else {
+        start.problem =
+            QStringLiteral("is neither a program of this computer nor a script with a #! line");
+    }
+    return start;
+}
+
+} // namespace services
