@@ -5,6 +5,8 @@
 #include <QCoreApplication>
 
 #include <cstdio>
+#include <exception>
+#include <new>
 
 using namespace Qt::StringLiterals;
 
@@ -50,11 +52,20 @@ int main(int argc, char* argv[]) {
         return 2;
     }
 
-    const QString path = check::menuFileFor(arguments.value(0));
-    const check::CheckResult result = check::checkMenu(path);
-    if (parser.isSet(json))
-        write(stdout, check::reportJson(result, path).toJson(QJsonDocument::Indented));
-    else
-        write(stdout, (check::reportLines(result, path).join(u'\n') + u'\n').toUtf8());
-    return result.exitStatus();
+    // A picture that cannot be decoded is reported as such; anything else that fails for want
+    // of memory ends the check with an error of its own instead of an abort.
+    try {
+        const QString path = check::menuFileFor(arguments.value(0));
+        const check::CheckResult result = check::checkMenu(path);
+        if (parser.isSet(json))
+            write(stdout, check::reportJson(result, path).toJson(QJsonDocument::Indented));
+        else
+            write(stdout, (check::reportLines(result, path).join(u'\n') + u'\n').toUtf8());
+        return result.exitStatus();
+    } catch (const std::bad_alloc&) {
+        write(stderr, "tavelin-check: out of memory\n");
+    } catch (const std::exception& e) {
+        write(stderr, "tavelin-check: " + QByteArray(e.what()) + '\n');
+    }
+    return 2;
 }

@@ -67,4 +67,11 @@ std::unique_ptr<QFile> openRegularFile(const QString& path, QString* error) {
     return file;
 }
 
+QString fileIdentity(const QString& path) {
+    struct stat st {};
+    if (path.isEmpty() || ::stat(QFile::encodeName(path).constData(), &st) != 0)
+        return u'/' + path;
+    return QStringLiteral("%1:%2").arg(st.st_dev).arg(st.st_ino);
+}
+
 } // namespace forms

@@ -15,4 +15,9 @@ namespace forms {
 // the check and the read. On failure returns null and, if asked, the reason.
 std::unique_ptr<QFile> openRegularFile(const QString& path, QString* error = nullptr);
 
+// The same for every path that leads to one file, however it is spelt (`a.jpg`, `./a.jpg`, a
+// link to it): its device and inode, after following links. Where no file is found, the path
+// itself.
+QString fileIdentity(const QString& path);
+
 } // namespace forms
