@@ -12,6 +12,7 @@
 #include "picturebytes.h"
 #include "startup.h"
 
+#include <QBuffer>
 #include <QFileInfo>
 #include <QRandomGenerator>
 #include <QRegularExpression>
@@ -198,6 +199,54 @@ QStringList linesOf(const QString& path) {
     return lines;
 }
 
+// Makes a picture file at a path: for files too large to hold in memory, most of them holes.
+using PictureMaker = void (*)(const QString& path);
+
+void writeParts(const QString& path, const QByteArray& head, qint64 hole,
+                const QByteArray& tail = {}) {
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QCOMPARE(file.write(head), head.size());
+    if (tail.isEmpty()) {
+        QVERIFY(file.resize(head.size() + hole));
+        return;
+    }
+    QVERIFY(file.seek(head.size() + hole));
+    QCOMPARE(file.write(tail), tail.size());
+}
+
+QByteArray smallWebp() {
+    QImage image(64, 48, QImage::Format_RGB32);
+    image.fill(Qt::red);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "WEBP");
+    return bytes;
+}
+
+const QByteArray& smallPng() {
+    static const QByteArray png = picturebytes::solid("PNG", Qt::red, {64, 48});
+    return png;
+}
+
+qsizetype pngImageData() {
+    return smallPng().indexOf("IDAT") - 4;
+}
+
+QByteArray pngChunkHead(quint32 length, const char* type) {
+    QByteArray head(4, '\0');
+    qToBigEndian(length, head.data());
+    return head + type;
+}
+
+// A PNG whose picture comes after a private chunk of length bytes, never written: a hole.
+void pngAfterPrivateChunk(const QString& path, qint64 length) {
+    const QByteArray& png = smallPng();
+    writeParts(path, png.left(pngImageData()) + pngChunkHead(quint32(length), "prIv"), length,
+               QByteArray(4, '\0') + png.mid(pngImageData()));
+}
+
 QByteArray everyByte() {
     QByteArray bytes(256, Qt::Uninitialized);
     for (int i = 0; i < 256; ++i)
@@ -206,6 +255,8 @@ QByteArray everyByte() {
 }
 
 } // namespace
+
+Q_DECLARE_METATYPE(PictureMaker)
 
 class tst_Hostile : public QObject {
     Q_OBJECT
@@ -219,6 +270,8 @@ private slots:
     void fiftyMegabyteField();
     void pictures_data();
     void pictures();
+    void picturesReadOnlyAsFarAsNeeded_data();
+    void picturesReadOnlyAsFarAsNeeded();
     void picturesThatAreNoFiles_data();
     void picturesThatAreNoFiles();
     void shellMetacharactersStayLiteral();
@@ -401,6 +454,14 @@ void tst_Hostile::pictures_data() {
     QTest::newRow("PNG of 6000 x 6000, a decompression bomb")
         << blackPng(6000, 6000) << QSize(6000, 6000) << QColor(Qt::black);
     QTest::newRow("GIF of 5000 frames") << animation << QSize(4, 4) << QColor(Qt::red);
+    // libjpeg keeps every coefficient of a progressive picture while it decodes: 1.2 GB here.
+    QTest::newRow("progressive JPEG of 14000 x 14000 x 3 components, 1.1 MB")
+        << progressiveJpeg(14000, 14000, 3, 1) << QSize() << QColor();
+    // Each scan is a pass over every coefficient.
+    QTest::newRow("progressive JPEG of 2000 scans")
+        << progressiveJpeg(64, 48, 1, 2000) << QSize() << QColor();
+    QTest::newRow("progressive JPEG of 20 scans")
+        << progressiveJpeg(64, 48, 3, 20) << QSize(64, 48) << QColor(128, 128, 128);
     // Only the first frame is read, so what follows it may be broken.
     QTest::newRow("GIF of 5000 frames, cut short")
         << animation.left(animation.size() - 1000) << QSize(4, 4) << QColor(Qt::red);
@@ -435,6 +496,82 @@ void tst_Hostile::pictures() {
     Form1 form;
     Form_Load(form);
     QCOMPARE(recorder.reports, size.isValid() ? QStringList() : QStringList{kError500});
+}
+
+void tst_Hostile::picturesReadOnlyAsFarAsNeeded_data() {
+    QTest::addColumn<PictureMaker>("maker");
+    QTest::addColumn<bool>("shown");
+
+    constexpr qint64 kGiB = 1024 * kMiB;
+    QTest::newRow("WebP extended to 64 GB")
+        << PictureMaker([](const QString& path) { writeParts(path, smallWebp(), 64 * kGiB); })
+        << false;
+    QTest::newRow("WebP followed by 400 MB")
+        << PictureMaker([](const QString& path) { writeParts(path, smallWebp(), 400 * kMiB); })
+        << true;
+    QTest::newRow("GIF followed by 3 GB") << PictureMaker([](const QString& path) {
+        writeParts(path, picturebytes::gif({Qt::red}, {64, 48}), 3 * kGiB);
+    }) << false;
+    QTest::newRow("GIF followed by 400 MB") << PictureMaker([](const QString& path) {
+        writeParts(path, picturebytes::gif({Qt::red}, {64, 48}), 400 * kMiB);
+    }) << true;
+    QTest::newRow("PNG with a private chunk of 400 MB")
+        << PictureMaker([](const QString& path) { pngAfterPrivateChunk(path, 400 * kMiB); })
+        << true;
+    QTest::newRow("PNG with one chunk of 2 GB")
+        << PictureMaker([](const QString& path) { pngAfterPrivateChunk(path, 2 * kGiB - 1); })
+        << false;
+    // The image data is all there, then its chunk goes on for 400 MB: no valid image data of
+    // 64 x 48 pixels is that long.
+    QTest::newRow("PNG whose image data runs on for 400 MB")
+        << PictureMaker([](const QString& path) {
+               const QByteArray& png = smallPng();
+               const qsizetype at = pngImageData();
+               const quint32 length = qFromBigEndian<quint32>(png.constData() + at);
+               const QByteArray data = png.mid(at + 8, length);
+               writeParts(path, png.left(at) + pngChunkHead(quint32(400 * kMiB), "IDAT") + data,
+                          400 * kMiB - length,
+                          QByteArray(4, '\0') + picturebytes::pngChunk("IEND", {}));
+           })
+        << false;
+    // Each inflates to 1 MiB of text, which the decoder never needs.
+    QTest::newRow("PNG with 300 zTXt chunks") << PictureMaker([](const QString& path) {
+        const QByteArray& png = smallPng();
+        const QByteArray text = qCompress(QByteArray(kMiB, 'x')).mid(4);
+        QByteArray chunks;
+        for (int i = 0; i < 300; ++i)
+            chunks += picturebytes::pngChunk("zTXt", "Comment" + QByteArray::number(i) +
+                                                         QByteArray(2, '\0') + text);
+        writeParts(path, png.left(pngImageData()) + chunks + png.mid(pngImageData()), 0);
+    }) << true;
+}
+
+void tst_Hostile::picturesReadOnlyAsFarAsNeeded() {
+    QFETCH(PictureMaker, maker);
+    QFETCH(bool, shown);
+    if (smallWebp().isEmpty() && QString::fromLatin1(QTest::currentDataTag()).startsWith(u"WebP"))
+        QSKIP("Qt has no WebP plugin here (qt6-image-formats-plugins)");
+
+    MenuFolder folder;
+    maker(folder.path(u"picture"_s));
+    const qint64 readBefore = bytesRead();
+    const forms::PictureLoad load = forms::loadPicture(folder.path(u"picture"_s));
+    const qint64 read = bytesRead() - readBefore;
+    QVERIFY2(read < kMiB, qPrintable(u"%1 bytes read"_s.arg(read)));
+    QVERIFY2(load.ok() == shown, qPrintable(load.error));
+    if (shown) {
+        QCOMPARE(load.picture.image().size(), QSize(64, 48));
+        QVERIFY2(centreColor(load.picture.image()).red() > 200,
+                 qPrintable(centreColor(load.picture.image()).name()));
+        // Text chunks never reach the decoder, so the picture carries none.
+        QCOMPARE(load.picture.image().textKeys(), QStringList());
+    }
+
+    folder.menu("\r\nEntry\r\npicture\r\ncmd\r\ndesc\r\n");
+    ReportRecorder recorder;
+    Form1 form;
+    Form_Load(form);
+    QCOMPARE(recorder.reports, shown ? QStringList() : QStringList{kError500});
 }
 
 void tst_Hostile::picturesThatAreNoFiles_data() {
