@@ -1,5 +1,6 @@
 #include "picture.h"
 #include "picturefile.h"
+#include "pngscaled.h"
 #include "regularfile.h"
 
 #include <QFile>
@@ -175,6 +176,29 @@ PictureSizes pictureSizesForScreens(const QList<QSize>& ahead) {
 
 namespace {
 
+// The decoded picture as it is kept: no larger than `sizes.largest`, with the sizes ahead made.
+PictureLoad keep(QImage image, const PictureSizes& sizes) {
+    if (sizes.largest.isValid()) {
+        const QSize shown = image.size().boundedTo(sizes.largest);
+        if (shown != image.size())
+            image = smoothlyScaled(image, shown);
+        if (image.isNull())
+            return failed(QStringLiteral("out of memory while scaling"));
+    }
+    image = forScaling(std::move(image));
+    // The sizes ahead are scaled before the picture is packed, and are small: they stay as Qt
+    // draws fastest.
+    std::vector<QImage> ahead;
+    for (const QSize size : sizes.ahead) {
+        const bool made = size == image.size() ||
+                          std::any_of(ahead.begin(), ahead.end(),
+                                      [size](const QImage& other) { return other.size() == size; });
+        if (!made && !size.isEmpty())
+            ahead.push_back(image.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+    }
+    return {Picture(forKeeping(std::move(image)), std::move(ahead)), QString()};
+}
+
 PictureLoad load(const QString& path, const PictureSizes& sizes) {
     QString error;
     const std::unique_ptr<QFile> file = openRegularFile(path, &error);
@@ -215,16 +239,23 @@ PictureLoad load(const QString& path, const PictureSizes& sizes) {
         const qint64 fullBytes = decodedBytes(stored, format);
         if (shown != upright) {
             const QSize wanted = sideways ? shown.transposed() : shown;
+            // Qt's PNG reader scales while reading only what it decodes to 32 bits; asked to
+            // scale anything else, it decodes it whole, then makes a 32-bit copy to scale.
+            const bool qtScalesWhileReading = reader.supportsOption(QImageIOHandler::ScaledSize) &&
+                                              !prepared.decodedWhole &&
+                                              QImage::toPixelFormat(format).bitsPerPixel() == 32;
             if (isJpeg(reader.format())) {
                 const QSize decoded = jpegDecodeSize(stored, wanted);
                 if (decoded != stored)
                     reader.setScaledSize(decoded);
-            } else if (fullBytes > kFullDecodeBytes && !prepared.decodedWhole &&
-                       reader.supportsOption(QImageIOHandler::ScaledSize) &&
-                       QImage::toPixelFormat(format).bitsPerPixel() == 32) {
-                // Qt's PNG reader scales while reading only what it decodes to 32 bits; asked
-                // to scale anything else, it decodes it whole and makes a 32-bit copy to scale.
+            } else if (fullBytes > kFullDecodeBytes && qtScalesWhileReading) {
                 reader.setScaledSize(wanted);
+            } else if (fullBytes > kFullDecodeBytes && reader.format() == "png" &&
+                       !prepared.decodedWhole && !sideways) {
+                QImage image = readPngScaled(*prepared.device, wanted, &error);
+                if (image.isNull())
+                    return failed(error);
+                return keep(std::move(image), sizes);
             }
         }
         if (!reader.scaledSize().isValid() && fullBytes > kWholeDecodeBytes) {
@@ -237,25 +268,7 @@ PictureLoad load(const QString& path, const PictureSizes& sizes) {
     QImage image = reader.read();
     if (image.isNull())
         return failed(reader.errorString());
-    if (sizes.largest.isValid()) {
-        const QSize shown = image.size().boundedTo(sizes.largest);
-        if (shown != image.size())
-            image = smoothlyScaled(image, shown);
-        if (image.isNull())
-            return failed(QStringLiteral("out of memory while scaling"));
-    }
-    image = forScaling(std::move(image));
-    // The sizes ahead are scaled before the picture is packed, and are small: they stay as Qt
-    // draws fastest.
-    std::vector<QImage> ahead;
-    for (const QSize size : sizes.ahead) {
-        const bool made = size == image.size() ||
-                          std::any_of(ahead.begin(), ahead.end(),
-                                      [size](const QImage& other) { return other.size() == size; });
-        if (!made && !size.isEmpty())
-            ahead.push_back(image.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
-    }
-    return {Picture(forKeeping(std::move(image)), std::move(ahead)), QString()};
+    return keep(std::move(image), sizes);
 }
 
 } // namespace

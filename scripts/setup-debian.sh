@@ -6,6 +6,7 @@ set -euo pipefail
 packages=(
     cmake g++ make pkgconf
     qt6-base-dev qt6-base-dev-tools libgl-dev
+    libpng-dev                  # large PNGs of any pixel format are read scaled with libpng
     qt6-image-formats-plugins
     imagemagick
     xvfb xauth xdotool x11-utils

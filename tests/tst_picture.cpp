@@ -333,6 +333,10 @@ void TestPicture::decodesToTheLargestShownSize_data() {
     QTest::newRow("PNG with alpha")
         << QByteArray("PNG") << QSize(1600, 1200) << 160 << preview << preview;
     QTest::newRow("BMP") << QByteArray("BMP") << QSize(1200, 900) << 255 << preview << preview;
+    QTest::newRow("16-bit PNG of 4000 x 3000")
+        << QByteArray("PNG16") << QSize(4000, 3000) << 255 << preview << preview;
+    QTest::newRow("16-bit PNG of 4000 x 3000 with alpha")
+        << QByteArray("PNG16") << QSize(4000, 3000) << 160 << preview << preview;
     QTest::newRow("JPEG smaller than the preview is not enlarged")
         << QByteArray("JPEG") << QSize(64, 48) << 255 << preview << QSize(64, 48);
     QTest::newRow("PNG wider only")
@@ -360,7 +364,14 @@ void TestPicture::decodesToTheLargestShownSize() {
     QFETCH(QSize, expected);
 
     MenuFolder folder;
-    folder.file("picture", encoded(quadrants(stored, alpha), format.constData()));
+    // "PNG16": 16 bits a sample, which Qt's reader decodes whole, in 8 bytes a pixel.
+    const QImage picture = quadrants(stored, alpha);
+    folder.file("picture",
+                format == "PNG16"
+                    ? encoded(picture.convertToFormat(alpha == 255 ? QImage::Format_RGBX64
+                                                                   : QImage::Format_RGBA64),
+                              "PNG")
+                    : encoded(picture, format.constData()));
     const forms::PictureLoad load = forms::loadPicture(folder.path("picture"), {largest, {}});
 
     QVERIFY2(load.ok(), qPrintable(load.error));
@@ -459,14 +470,16 @@ void TestPicture::loadsHundredMegapixelPhotos_data() {
     // PNG is read scaled the same way at any size, so the smaller one saves the test's time.
     QTest::newRow("JPEG 11600 x 8700") << flatJpeg(11600, 8700) << QColor(128, 128, 128);
     QTest::newRow("PNG 8000 x 6000") << blackPng(8000, 6000) << QColor(0, 0, 0);
-    // Qt's PNG reader scales while it reads only what it decodes to 32 bits; these it decodes
-    // whole, in one byte a pixel or less.
+    // Qt's PNG reader scales while it reads only what it decodes to 32 bits; these it would
+    // decode whole.
     QTest::newRow("grey PNG 10000 x 10000") << blackPng(10000, 10000, 0, 8) << QColor(0, 0, 0);
     QTest::newRow("palette PNG 10000 x 10000") << blackPng(10000, 10000, 3, 8, kBlue) << kBlue;
     QTest::newRow("1-bit palette PNG 10000 x 10000")
         << blackPng(10000, 10000, 3, 1, kGreen) << kGreen;
     QTest::newRow("1-bit grey PNG 10000 x 10000")
         << blackPng(10000, 10000, 0, 1) << QColor(0, 0, 0);
+    // 8 bytes a pixel decoded whole: 392 MB.
+    QTest::newRow("16-bit RGB PNG 7000 x 7000") << blackPng(7000, 7000, 2, 16) << QColor(0, 0, 0);
     // Its decoder keeps all 100 megapixels' coefficients: 200 MB.
     QTest::newRow("progressive grey JPEG 11600 x 8700")
         << picturebytes::progressiveJpeg(11600, 8700, 1, 2) << QColor(128, 128, 128);
