@@ -126,6 +126,10 @@ protected:
             const qint64 into = at - *part;
             const qint64 length = piece.offset >= 0 ? piece.length : piece.bytes.size();
             const qint64 wanted = std::min(maxSize - done, length - into);
+            if (wanted == 0) {
+                ++part;
+                continue;
+            }
             qint64 got = 0;
             if (piece.offset < 0) {
                 std::memcpy(data + done, piece.bytes.constData() + into, size_t(wanted));
@@ -313,32 +317,50 @@ struct JpegFrame {
     int width = 0;
     int height = 0;
     struct Component {
+        int id = 0;
         int h = 1;
         int v = 1;
     };
     QList<Component> components;
 
-    // What libjpeg allocates for keeping every coefficient: 64 of 2 bytes for each 8 x 8
-    // block of each component, in whole MCUs.
-    qint64 coefficientBytes() const {
+    // The 8 x 8 blocks that libjpeg keeps of a component, in whole MCUs.
+    qint64 blocks(const Component& c) const {
         int hMax = 1, vMax = 1;
-        for (const Component& c : components) {
-            hMax = std::max(hMax, c.h);
-            vMax = std::max(vMax, c.v);
+        for (const Component& other : components) {
+            hMax = std::max(hMax, other.h);
+            vMax = std::max(vMax, other.v);
         }
+        const qint64 across = (qint64(width) * c.h + 8 * hMax - 1) / (8 * hMax);
+        const qint64 down = (qint64(height) * c.v + 8 * vMax - 1) / (8 * vMax);
+        return (across + c.h - 1) / c.h * c.h * ((down + c.v - 1) / c.v * c.v);
+    }
+
+    // What libjpeg allocates for keeping every coefficient: 64 of 2 bytes a block.
+    qint64 coefficientBytes() const {
         qint64 bytes = 0;
-        for (const Component& c : components) {
-            const qint64 across = (qint64(width) * c.h + 8 * hMax - 1) / (8 * hMax);
-            const qint64 down = (qint64(height) * c.v + 8 * vMax - 1) / (8 * vMax);
-            bytes += (across + c.h - 1) / c.h * c.h * ((down + c.v - 1) / c.v * c.v) * 128;
-        }
+        for (const Component& c : components)
+            bytes += blocks(c) * 128;
         return bytes;
+    }
+
+    // The blocks that a scan of these components passes over.
+    qint64 scanBlocks(QByteArrayView scan) const {
+        qint64 total = 0;
+        const int count = scan.size() >= 3 ? quint8(scan[2]) : 0;
+        for (int i = 0; i < count && 3 + 2 * i < scan.size(); ++i) {
+            for (const Component& c : components) {
+                if (c.id == quint8(scan[3 + 2 * i]))
+                    total += blocks(c);
+            }
+        }
+        return total;
     }
 };
 
 PictureFile jpeg(QFile& file, FileWindow& window) {
     JpegFrame frame;
     int scans = 0;
+    qint64 scanBlocks = 0;
     qint64 decoderBytes = 0;
     qint64 at = 2;
     while (window.byteAt(at) == 0xFF) {
@@ -364,7 +386,8 @@ PictureFile jpeg(QFile& file, FileWindow& window) {
             frame.width = bigEndian16(segment, 5);
             frame.components.clear();
             for (qsizetype c = 8; c + 3 <= segment.size() && frame.components.size() < 4; c += 3)
-                frame.components << JpegFrame::Component{std::max(1, quint8(segment[c + 1]) >> 4),
+                frame.components << JpegFrame::Component{quint8(segment[c]),
+                                                         std::max(1, quint8(segment[c + 1]) >> 4),
                                                          std::max(1, segment[c + 1] & 15)};
         }
         at += length;
@@ -387,6 +410,11 @@ PictureFile jpeg(QFile& file, FileWindow& window) {
         }
         if (scans > kMaxJpegScans)
             return refused(u"JPEG of more than %1 scans"_s.arg(kMaxJpegScans));
+        scanBlocks += frame.scanBlocks(segment);
+        if (scanBlocks > kMaxJpegScanBlocks) {
+            return refused(u"JPEG whose scans pass over more than %1 million blocks"_s.arg(
+                kMaxJpegScanBlocks / 1'000'000));
+        }
         // The scan's data runs to the next marker; a 0xFF in it is followed by 0 or a restart.
         for (;;) {
             const qint64 ff = window.findFF(at);

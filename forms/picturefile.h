@@ -51,8 +51,13 @@ inline constexpr qint64 kDecoderMemoryBudget = 320LL << 20;
 // Real progressive JPEGs come in about 10 scans (libjpeg's own progression has 10; optimizing
 // encoders try a few dozen at most). Each scan costs a pass over the coefficients, so a file that
 // repeats one scan thousands of times takes minutes; libjpeg-turbo advises stopping after a few
-// hundred. With the budget above, 100 scans keep the worst picture to seconds.
+// hundred.
 inline constexpr int kMaxJpegScans = 100;
+// Each scan costs a pass over the blocks of its components, so the scans' time is bounded by
+// their blocks all together: 18 passes over the largest picture the budget above admits (2.6
+// million blocks). libjpeg's own progression of a 100-megapixel photo in 4:2:0 takes 14
+// million.
+inline constexpr qint64 kMaxJpegScanBlocks = 48'000'000;
 
 // Reads the structure of file (open, at any position), no more of it than that structure
 // needs, and refuses a file larger than kMaxPictureFileBytes or one whose structure would make

@@ -460,6 +460,9 @@ void tst_Hostile::pictures_data() {
     // Each scan is a pass over every coefficient.
     QTest::newRow("progressive JPEG of 2000 scans")
         << progressiveJpeg(64, 48, 1, 2000) << QSize() << QColor();
+    // Under the scan limit, but each scan passes over 1.6 million blocks.
+    QTest::newRow("progressive JPEG of 100 megapixels in 40 scans")
+        << progressiveJpeg(11600, 8700, 1, 40) << QSize() << QColor();
     QTest::newRow("progressive JPEG of 20 scans")
         << progressiveJpeg(64, 48, 3, 20) << QSize(64, 48) << QColor(128, 128, 128);
     // Only the first frame is read, so what follows it may be broken.
