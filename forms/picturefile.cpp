@@ -51,12 +51,15 @@ public:
         return byte.isEmpty() ? -1 : quint8(byte.front());
     }
 
-    // Where the next byte 0xFF is at or after offset, or -1.
+    // Where the next byte 0xFF is at or after offset, or -1. Searches the window as it is
+    // before reading further: the data of a JPEG scan holds a 0xFF every few dozen bytes.
     qint64 findFF(qint64 offset) {
         while (offset < m_size) {
-            const QByteArrayView rest = at(offset, kWindow);
-            if (rest.isEmpty())
+            if (offset < m_start || offset >= m_start + m_data.size())
+                fill(offset);
+            if (offset - m_start >= m_data.size())
                 return -1;
+            const QByteArrayView rest = QByteArrayView(m_data).sliced(offset - m_start);
             const void* found = std::memchr(rest.data(), 0xFF, size_t(rest.size()));
             if (found)
                 return offset + (static_cast<const char*>(found) - rest.data());

@@ -14,6 +14,7 @@
 
 #include <QBuffer>
 #include <QFileInfo>
+#include <QImageWriter>
 #include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QScopeGuard>
@@ -503,27 +504,27 @@ void tst_Hostile::pictures() {
 
 void tst_Hostile::picturesReadOnlyAsFarAsNeeded_data() {
     QTest::addColumn<PictureMaker>("maker");
-    QTest::addColumn<bool>("shown");
+    QTest::addColumn<QSize>("size"); // as shown; invalid when the picture is refused
 
     constexpr qint64 kGiB = 1024 * kMiB;
     QTest::newRow("WebP extended to 64 GB")
         << PictureMaker([](const QString& path) { writeParts(path, smallWebp(), 64 * kGiB); })
-        << false;
+        << QSize();
     QTest::newRow("WebP followed by 400 MB")
         << PictureMaker([](const QString& path) { writeParts(path, smallWebp(), 400 * kMiB); })
-        << true;
+        << QSize(64, 48);
     QTest::newRow("GIF followed by 3 GB") << PictureMaker([](const QString& path) {
         writeParts(path, picturebytes::gif({Qt::red}, {64, 48}), 3 * kGiB);
-    }) << false;
+    }) << QSize();
     QTest::newRow("GIF followed by 400 MB") << PictureMaker([](const QString& path) {
         writeParts(path, picturebytes::gif({Qt::red}, {64, 48}), 400 * kMiB);
-    }) << true;
+    }) << QSize(64, 48);
     QTest::newRow("PNG with a private chunk of 400 MB")
         << PictureMaker([](const QString& path) { pngAfterPrivateChunk(path, 400 * kMiB); })
-        << true;
+        << QSize(64, 48);
     QTest::newRow("PNG with one chunk of 2 GB")
         << PictureMaker([](const QString& path) { pngAfterPrivateChunk(path, 2 * kGiB - 1); })
-        << false;
+        << QSize();
     // The image data is all there, then its chunk goes on for 400 MB: no valid image data of
     // 64 x 48 pixels is that long.
     QTest::newRow("PNG whose image data runs on for 400 MB")
@@ -536,7 +537,24 @@ void tst_Hostile::picturesReadOnlyAsFarAsNeeded_data() {
                           400 * kMiB - length,
                           QByteArray(4, '\0') + picturebytes::pngChunk("IEND", {}));
            })
-        << false;
+        << QSize();
+    // A progressive photo, walked to its end to count its scans before it is decoded: once,
+    // not again from each 0xFF in its data.
+    QTest::newRow("progressive JPEG of 300 KB") << PictureMaker([](const QString& path) {
+        QImage photo(1024, 768, QImage::Format_RGB32);
+        photo.fill(Qt::red);
+        QRandomGenerator noise(7);
+        for (int y = 0; y < 300; ++y) {
+            for (int x = 0; x < 1024; ++x)
+                photo.setPixel(x, y, noise.generate());
+        }
+        QImageWriter writer(path, "jpeg");
+        writer.setProgressiveScanWrite(true);
+        writer.setQuality(95);
+        QVERIFY(writer.write(photo));
+        QVERIFY2(QFileInfo(path).size() > 250'000,
+                 qPrintable(QString::number(QFileInfo(path).size())));
+    }) << QSize(513, 393);
     // Each inflates to 1 MiB of text, which the decoder never needs.
     QTest::newRow("PNG with 300 zTXt chunks") << PictureMaker([](const QString& path) {
         const QByteArray& png = smallPng();
@@ -546,12 +564,13 @@ void tst_Hostile::picturesReadOnlyAsFarAsNeeded_data() {
             chunks += picturebytes::pngChunk("zTXt", "Comment" + QByteArray::number(i) +
                                                          QByteArray(2, '\0') + text);
         writeParts(path, png.left(pngImageData()) + chunks + png.mid(pngImageData()), 0);
-    }) << true;
+    }) << QSize(64, 48);
 }
 
 void tst_Hostile::picturesReadOnlyAsFarAsNeeded() {
     QFETCH(PictureMaker, maker);
-    QFETCH(bool, shown);
+    QFETCH(QSize, size);
+    const bool shown = size.isValid();
     if (smallWebp().isEmpty() && QString::fromLatin1(QTest::currentDataTag()).startsWith(u"WebP"))
         QSKIP("Qt has no WebP plugin here (qt6-image-formats-plugins)");
 
@@ -563,7 +582,7 @@ void tst_Hostile::picturesReadOnlyAsFarAsNeeded() {
     QVERIFY2(read < kMiB, qPrintable(u"%1 bytes read"_s.arg(read)));
     QVERIFY2(load.ok() == shown, qPrintable(load.error));
     if (shown) {
-        QCOMPARE(load.picture.image().size(), QSize(64, 48));
+        QCOMPARE(load.picture.image().size(), size);
         QVERIFY2(centreColor(load.picture.image()).red() > 200,
                  qPrintable(centreColor(load.picture.image()).name()));
         // Text chunks never reach the decoder, so the picture carries none.
