@@ -31,6 +31,14 @@
 
 using namespace Qt::StringLiterals;
 
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kAddressSanitizer = true;
+#elif defined(__has_feature)
+constexpr bool kAddressSanitizer = __has_feature(address_sanitizer);
+#else
+constexpr bool kAddressSanitizer = false;
+#endif
+
 namespace {
 
 constexpr qint64 kMiB = 1024 * 1024;
@@ -273,6 +281,7 @@ private slots:
     void pictures();
     void picturesReadOnlyAsFarAsNeeded_data();
     void picturesReadOnlyAsFarAsNeeded();
+    void decodeOutOfMemoryFailsOnlyItsPicture();
     void picturesThatAreNoFiles_data();
     void picturesThatAreNoFiles();
     void shellMetacharactersStayLiteral();
@@ -594,6 +603,46 @@ void tst_Hostile::picturesReadOnlyAsFarAsNeeded() {
     Form1 form;
     Form_Load(form);
     QCOMPARE(recorder.reports, shown ? QStringList() : QStringList{kError500});
+}
+
+// Virtual memory this process has mapped (VmSize), or -1.
+qint64 mappedMemory() {
+    QFile status(u"/proc/self/status"_s);
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("VmSize:"))
+            return line.mid(7).trimmed().split(' ').value(0).toLongLong() * 1024;
+    }
+    return -1;
+}
+
+void tst_Hostile::decodeOutOfMemoryFailsOnlyItsPicture() {
+    if (kAddressSanitizer)
+        QSKIP("AddressSanitizer needs far more address space than the limit leaves");
+    // Qt's WebP reader takes all that the RIFF header declares into memory at once: here
+    // 400 MB, with 200 MB of address space left.
+    QByteArray webp = smallWebp();
+    if (webp.isEmpty())
+        QSKIP("Qt has no WebP plugin here (qt6-image-formats-plugins)");
+    qToLittleEndian(quint32(400 * kMiB - 8), webp.data() + 4);
+    MenuFolder folder;
+    writeParts(folder.path(u"picture"_s), webp, 400 * kMiB - webp.size());
+
+    rlimit saved{};
+    QCOMPARE(::getrlimit(RLIMIT_AS, &saved), 0);
+    const qint64 mapped = mappedMemory();
+    QVERIFY(mapped > 0);
+    const rlimit limited{rlim_t(mapped + 200 * kMiB), saved.rlim_max};
+    QCOMPARE(::setrlimit(RLIMIT_AS, &limited), 0);
+    forms::PictureLoad load;
+    {
+        const auto restore = qScopeGuard([&saved] { ::setrlimit(RLIMIT_AS, &saved); });
+        load = forms::loadPicture(folder.path(u"picture"_s));
+    }
+    QVERIFY(!load.ok());
+    QCOMPARE(load.error, u"out of memory while decoding"_s);
+    QVERIFY(load.picture.isNull());
 }
 
 void tst_Hostile::picturesThatAreNoFiles_data() {
