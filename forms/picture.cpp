@@ -284,6 +284,8 @@ PictureLoad loadPicture(const QString& path, const PictureSizes& sizes) {
         return failed(QStringLiteral("out of memory while decoding"));
     } catch (const std::exception& e) {
         return failed(QString::fromLocal8Bit(e.what()));
+    } catch (...) {
+        return failed(QStringLiteral("the decoder failed"));
     }
 }
 
