@@ -7,6 +7,7 @@ packages=(
     cmake g++ make pkgconf
     qt6-base-dev qt6-base-dev-tools libgl-dev
     qt6-base-private-dev        # the accessibility tests switch Qt's accessibility on as a bridge does
+    libpng-dev                  # large PNGs of any pixel format are read scaled with libpng
     qt6-image-formats-plugins
     imagemagick
     xvfb xauth xdotool x11-utils
