@@ -13,6 +13,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <memory>
 
@@ -73,6 +75,20 @@ QStringList mappedFiles(qint64 pid) {
             files << file;
     }
     return files;
+}
+
+// The command line that runs a command with the build's Qt libraries and plugins out of sight,
+// in a mount namespace; empty when this machine does not allow one.
+QStringList hiddenQtCommand(const QString& libraries, const QString& plugins) {
+    QStringList unshare{u"unshare"_s, u"--mount"_s};
+    if (::geteuid() != 0)
+        unshare << u"--map-root-user"_s;
+    if (QProcess::execute(unshare.first(), unshare.mid(1) + QStringList{u"true"_s}) != 0)
+        return {};
+    const QString script =
+        u"for library in \"$0\"/libQt6*.so.6; do mount --bind /dev/null \"$library\"; done && "
+        "mount -t tmpfs tmpfs \"$1\" && shift && exec \"$@\""_s;
+    return unshare + QStringList{u"sh"_s, u"-c"_s, script, libraries, plugins};
 }
 
 } // namespace
@@ -162,7 +178,14 @@ void tst_Bundle::opensFromAStickWithoutExecuteBits() {
     m_autorun->setWorkingDirectory(m_media->path());
     m_autorun->setProcessEnvironment(environment);
     m_autorun->setProcessChannelMode(QProcess::ForwardedChannels);
-    m_autorun->start(u"sh"_s, {stick + u"/autorun.sh"_s});
+    // Where the kernel lets us, the build's Qt libraries and plugins are hidden from the process
+    // outright: a mount namespace of its own, with an empty file over each library and an empty
+    // folder over the plugins. Elsewhere the mapped files below are the proof.
+    const QStringList hidden = hiddenQtCommand(qtLibraries, qtPlugins);
+    if (hidden.isEmpty())
+        qInfo("No mount namespace here: the build's Qt stays in place");
+    m_autorun->start(hidden.isEmpty() ? u"sh"_s : hidden.first(),
+                     hidden.mid(1) + QStringList{u"sh"_s, stick + u"/autorun.sh"_s});
     QVERIFY2(m_autorun->waitForStarted(kTimeoutMs), qPrintable(m_autorun->errorString()));
 
     QRect window;
