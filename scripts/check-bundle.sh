@@ -4,7 +4,8 @@
 # minbase plus an X server, the X tools, fontconfig, a font and the GL libraries, as a desktop
 # has them. The menu folder lies there read-only, under a path with a blank and non-ASCII
 # letters, and the script starts from another folder. Passes when the menu's window maps with no
-# error report; prints the bundle's size. Needs root (debootstrap, chroot, mount) and a Debian
+# error report, with no Qt library from outside the bundle, and INSTALL starts the first entry's
+# installer (a shell script without execute permission); prints the bundle's size. Needs root (debootstrap, chroot, mount) and a Debian
 # mirror; takes a few minutes. TAVELIN_DEBOOTSTRAP_CACHE names a folder that keeps the
 # downloaded packages for the next run.
 set -euo pipefail
@@ -75,7 +76,7 @@ if ! chroot "$root" env -i PATH=/usr/bin:/bin HOME=/root LANG=C.UTF-8 STICK="$st
     export DISPLAY=:7
     for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
     cd /tmp
-    sh "$STICK/autorun.sh" 2>/tmp/tavelin.err &
+    sh "$STICK/autorun.sh" >/tmp/tavelin.out 2>/tmp/tavelin.err &
     menu=$!
     status=1
     for _ in $(seq 150); do
@@ -90,12 +91,27 @@ if ! chroot "$root" env -i PATH=/usr/bin:/bin HOME=/root LANG=C.UTF-8 STICK="$st
         pid=$(xdotool getwindowpid "$window")
         echo "Qt libraries in the process: $(grep -o "/.*libQt6[A-Za-z]*\.so.*" /proc/$pid/maps | sort -u | tr "\n" " ")"
         if grep "libQt6" /proc/$pid/maps | grep -qv "$STICK/"; then echo "a Qt library from outside the bundle" >&2; status=1; fi
+        # INSTALL on the first entry: the demo installer prints what it would install on the
+        # menu'"'"'s output when there is no dialog program to show it.
+        eval "$(xdotool getwindowgeometry --shell "$window")"
+        xdotool mousemove $((X + 30)) $((Y + 53)) sleep 0.5 mousemove $((X + 590)) $((Y + 498)) click 1
+        installed=
+        for _ in $(seq 50); do
+            if grep -q "^Brushwood Paint 2.4 setup$" /tmp/tavelin.out; then installed=yes; break; fi
+            if xdotool search --name "^Error 900$" >/dev/null; then installed=900; break; fi
+            sleep 0.2
+        done
+        case $installed in
+        yes) echo "INSTALL started the installer of the first entry, Brushwood Paint" ;;
+        900) echo "INSTALL reported Error 900: the installer, a script without execute permission, did not start" >&2; status=1 ;;
+        *) echo "INSTALL started nothing and reported nothing" >&2; status=1 ;;
+        esac
     fi
     cat /tmp/tavelin.err >&2
     kill $menu $server 2>/dev/null
     exit $status
 '; then
-    echo "check-bundle: the bundled menu did not open in the fresh root" >&2
+    echo "check-bundle: the bundled menu did not open or did not install in the fresh root" >&2
     exit 1
 fi
-echo "check-bundle: the demo's bundle ($size) opens from a read-only folder without execute bits in a Debian 12 root without Qt"
+echo "check-bundle: the demo's bundle ($size) opens and installs from a read-only folder without execute bits in a Debian 12 root without Qt"
