@@ -10,6 +10,7 @@ packages=(
     imagemagick
     xvfb xauth xdotool x11-utils
     desktop-file-utils
+    binutils    # readelf and strip for tavelin-bundle, which the bundle test runs
     clang libclang-rt-14-dev    # libFuzzer and the sanitizers' runtime for scripts/fuzz.sh
 )
 
