@@ -1,9 +1,5 @@
-#include "app/startup.h"
-
-#include <QApplication>
+#include "app/commandline.h"
 
 int main(int argc, char* argv[]) {
-    QApplication app(argc, argv);
-    const std::unique_ptr<Form1> window = startTavelin();
-    return QApplication::exec();
+    return runTavelin(argc, argv);
 }

@@ -6,6 +6,8 @@
 #include <QFile>
 
 #include <cstdio>
+#include <exception>
+#include <new>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -79,14 +81,23 @@ int main(int argc, char* argv[]) {
         return 2;
     }
 
-    const QString path = check::menuFileFor(arguments.value(0));
-    const check::CheckResult result =
-        check::checkMenu(arguments.value(0).isEmpty()
-                             ? path
-                             : enterMenuFolder(givenBytes(argc, argv, arguments.first()), path));
-    if (parser.isSet(json))
-        write(stdout, check::reportJson(result, path).toJson(QJsonDocument::Indented));
-    else
-        write(stdout, (check::reportLines(result, path).join(u'\n') + u'\n').toUtf8());
-    return result.exitStatus();
+    // A picture that cannot be decoded is reported as such; anything else that fails for want
+    // of memory ends the check with an error of its own instead of an abort.
+    try {
+        const QString path = check::menuFileFor(arguments.value(0));
+        const check::CheckResult result = check::checkMenu(
+            arguments.value(0).isEmpty()
+                ? path
+                : enterMenuFolder(givenBytes(argc, argv, arguments.first()), path));
+        if (parser.isSet(json))
+            write(stdout, check::reportJson(result, path).toJson(QJsonDocument::Indented));
+        else
+            write(stdout, (check::reportLines(result, path).join(u'\n') + u'\n').toUtf8());
+        return result.exitStatus();
+    } catch (const std::bad_alloc&) {
+        write(stderr, "tavelin-check: out of memory\n");
+    } catch (const std::exception& e) {
+        write(stderr, "tavelin-check: " + QByteArray(e.what()) + '\n');
+    }
+    return 2;
 }

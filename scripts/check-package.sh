@@ -40,6 +40,9 @@ done
 [ -x /usr/bin/tavelin-check ] || fail "no /usr/bin/tavelin-check"
 /usr/bin/tavelin-check examples/demo >/dev/null || fail "tavelin-check does not pass the demo menu"
 [ -s /usr/share/man/man1/tavelin-check.1.gz ] || fail "no manual page for tavelin-check"
+[ -x /usr/bin/tavelin-bundle ] || fail "no /usr/bin/tavelin-bundle"
+[ -s /usr/share/man/man1/tavelin-bundle.1.gz ] || fail "no manual page for tavelin-bundle"
+/usr/bin/tavelin-bundle --version >/dev/null || fail "tavelin-bundle does not run"
 desktop-file-validate /usr/share/applications/tavelin.desktop
 for icon in 64x64/apps/tavelin.png scalable/apps/tavelin.svg; do
     [ -s "/usr/share/icons/hicolor/$icon" ] || fail "no icon $icon"

@@ -7,11 +7,13 @@ packages=(
     cmake g++ make pkgconf
     qt6-base-dev qt6-base-dev-tools libgl-dev
     qt6-base-private-dev        # the accessibility tests switch Qt's accessibility on as a bridge does
+    libpng-dev                  # large PNGs of any pixel format are read scaled with libpng
     qt6-image-formats-plugins
     imagemagick
     xvfb xauth xdotool x11-utils
     dbus-daemon at-spi2-core python3-gi gir1.2-atspi-2.0   # the screen reader's view, read over AT-SPI
     desktop-file-utils
+    binutils    # readelf and strip for tavelin-bundle, which the bundle test runs
     clang libclang-rt-14-dev    # libFuzzer and the sanitizers' runtime for scripts/fuzz.sh
 )
 

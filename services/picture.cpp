@@ -1,21 +1,35 @@
 #include "services/picture.h"
+
+#include "services/picturefile.h"
+#include "services/pngscaled.h"
 #include "services/regularfile.h"
 
 #include <QFile>
 #include <QGuiApplication>
 #include <QImageReader>
+#include <QScopeGuard>
+#include <QSemaphore>
 
 #include <algorithm>
+#include <atomic>
+#include <cstring>
+#include <exception>
+#include <new>
 
 namespace services {
 
 namespace {
 
-// Qt refuses to allocate more than this for one decoded picture, so that a file declaring
-// enormous dimensions fails at its header instead of taking gigabytes. Scaled reading keeps
-// every real photo far below it; a picture that has to be decoded in full gets up to 32
-// megapixels, and no more than one such decode runs on each core.
-constexpr int kAllocationLimitMB = 128;
+// What one decode may allocate for the whole picture, in the format its reader decodes to, so
+// that a file declaring enormous dimensions fails at its header instead of taking gigabytes.
+// Scaled reading keeps every real photo far below it; a picture that has to be decoded whole
+// gets up to 32 megapixels in 32 bits and 128 in 8 (a grey or palette picture), and no more than
+// one such decode runs on each core.
+constexpr qint64 kWholeDecodeBytes = 128LL << 20;
+// Qt's own allocation limit counts four bytes a pixel whatever the format decoded to, so it is
+// set to let 8-bit pictures reach the bound above; for pictures whose size the header does not
+// tell, it is the only bound.
+constexpr int kAllocationLimitMB = 4 * int(kWholeDecodeBytes >> 20);
 // A picture that can be read scaled is read so once its full decode would take more than this:
 // JPEG always (the decoder scales in the DCT, far faster), PNG only then (scaled reading saves
 // its memory but is slower than decoding in full and scaling once).
@@ -29,7 +43,14 @@ constexpr size_t kKeptSizes = 4;
 qint64 decodedBytes(QSize size, QImage::Format format) {
     const int bits =
         format == QImage::Format_Invalid ? 32 : QImage::toPixelFormat(format).bitsPerPixel();
-    return qint64(size.width()) * size.height() * std::max(bits, 8) / 8;
+    return (qint64(size.width()) * bits + 7) / 8 * size.height();
+}
+
+// The decodes whose decoder keeps a buffer of its own (PictureFile::decoderBytes) share
+// kDecoderMemoryBudget, in MiB: one that would exceed it waits for the others to end.
+QSemaphore& decoderMemory() {
+    static QSemaphore budget(int(kDecoderMemoryBudget >> 20));
+    return budget;
 }
 
 bool isJpeg(const QByteArray& format) {
@@ -56,6 +77,41 @@ QImage forKeeping(QImage image) {
     const QImage::Format format =
         image.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB888;
     return image.format() == format ? image : std::move(image).convertToFormat(format);
+}
+
+// Scaling a 1-bit or indexed picture picks pixels instead of averaging them (flat art turns to
+// hatching), so a picture is turned into 32 bits before it is scaled. Large pictures arrive in
+// 32 bits already: the reader scales them.
+QImage forScaling(QImage image) {
+    if (image.depth() == 32)
+        return image;
+    return std::move(image).convertToFormat(
+        image.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
+}
+
+// The picture smoothly scaled to size. Qt scales only 32-bit pictures smoothly in place and
+// turns any other into a whole 32-bit copy first (400 MB for a grey picture of 100 megapixels),
+// so such a picture is converted and narrowed a band of rows at a time, then shortened.
+QImage smoothlyScaled(const QImage& image, QSize size) {
+    if (image.depth() == 32)
+        return image.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    const QImage::Format format =
+        image.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32;
+    QImage narrowed(size.width(), image.height(), format);
+    if (narrowed.isNull())
+        return {};
+    const int bandRows = std::max(1, (4 << 20) / std::max(1, 4 * image.width()));
+    for (int top = 0; top < image.height(); top += bandRows) {
+        const int rows = std::min(bandRows, image.height() - top);
+        const QImage band =
+            image.copy(0, top, image.width(), rows)
+                .convertToFormat(format)
+                .scaled(size.width(), rows, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        for (int y = 0; y < rows; ++y)
+            std::memcpy(narrowed.scanLine(top + y), band.constScanLine(y),
+                        size_t(4) * size.width());
+    }
+    return narrowed.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
 }
 
 } // namespace
@@ -106,21 +162,50 @@ PictureSizes pictureSizesForScreens(const QList<QSize>& ahead) {
     return sizes;
 }
 
-Outcome<Picture> loadPicture(const QString& path, const PictureSizes& sizes) {
-    if (path.isEmpty())
-        return {};
+namespace {
 
-    const Outcome<std::unique_ptr<QFile>> opened = openRegularFile(path);
-    if (!opened.ok())
-        return Failure{opened.reason()};
-    const std::unique_ptr<QFile>& file = opened.value();
+// The decoded picture as it is kept: no larger than `sizes.largest`, with the sizes ahead made.
+Outcome<Picture> keep(QImage image, const PictureSizes& sizes) {
+    if (sizes.largest.isValid()) {
+        const QSize shown = image.size().boundedTo(sizes.largest);
+        if (shown != image.size())
+            image = smoothlyScaled(image, shown);
+        if (image.isNull())
+            return Failure{QStringLiteral("out of memory while scaling")};
+    }
+    image = forScaling(std::move(image));
+    // The sizes ahead are scaled before the picture is packed, and are small: they stay as Qt
+    // draws fastest.
+    std::vector<QImage> ahead;
+    for (const QSize size : sizes.ahead) {
+        const bool made = size == image.size() ||
+                          std::any_of(ahead.begin(), ahead.end(),
+                                      [size](const QImage& other) { return other.size() == size; });
+        if (!made && !size.isEmpty())
+            ahead.push_back(image.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+    }
+    return Picture(forKeeping(std::move(image)), std::move(ahead));
+}
+
+Outcome<Picture> load(const QString& path, const PictureSizes& sizes) {
+    const Outcome<std::unique_ptr<QFile>> file = openRegularFile(path);
+    if (!file.ok())
+        return Failure{file.reason()};
+    const Outcome<PictureFile> refined = pictureFile(*file.value());
+    if (!refined.ok())
+        return Failure{refined.reason()};
+    const PictureFile& prepared = refined.value();
+    const int decoderMiB = int((prepared.decoderBytes + (1 << 20) - 1) >> 20);
+    decoderMemory().acquire(decoderMiB);
+    const auto releaseDecoderMemory =
+        qScopeGuard([decoderMiB] { decoderMemory().release(decoderMiB); });
 
     // Qt keeps one allocation limit for the whole process.
     [[maybe_unused]] static const bool limited = [] {
         QImageReader::setAllocationLimit(kAllocationLimitMB);
         return true;
     }();
-    QImageReader reader(file.get());
+    QImageReader reader(prepared.device.get());
     reader.setDecideFormatFromContent(true);
     reader.setAutoTransform(true);
 
@@ -136,19 +221,30 @@ Outcome<Picture> loadPicture(const QString& path, const PictureSizes& sizes) {
         const bool sideways = reader.transformation() & QImageIOHandler::TransformationRotate90;
         const QSize upright = sideways ? stored.transposed() : stored;
         const QSize shown = sizes.largest.isValid() ? upright.boundedTo(sizes.largest) : upright;
-        const qint64 fullBytes = decodedBytes(stored, reader.imageFormat());
+        const QImage::Format format = reader.imageFormat();
+        const qint64 fullBytes = decodedBytes(stored, format);
         if (shown != upright) {
             const QSize wanted = sideways ? shown.transposed() : shown;
+            // Qt's PNG reader scales while reading only what it decodes to 32 bits; asked to
+            // scale anything else, it decodes it whole, then makes a 32-bit copy to scale.
+            const bool qtScalesWhileReading = reader.supportsOption(QImageIOHandler::ScaledSize) &&
+                                              !prepared.decodedWhole &&
+                                              QImage::toPixelFormat(format).bitsPerPixel() == 32;
             if (isJpeg(reader.format())) {
                 const QSize decoded = jpegDecodeSize(stored, wanted);
                 if (decoded != stored)
                     reader.setScaledSize(decoded);
-            } else if (fullBytes > kFullDecodeBytes &&
-                       reader.supportsOption(QImageIOHandler::ScaledSize)) {
+            } else if (fullBytes > kFullDecodeBytes && qtScalesWhileReading) {
                 reader.setScaledSize(wanted);
+            } else if (fullBytes > kFullDecodeBytes && reader.format() == "png" &&
+                       !prepared.decodedWhole && !sideways) {
+                Outcome<QImage> image = readPngScaled(*prepared.device, wanted);
+                if (!image.ok())
+                    return Failure{image.reason()};
+                return keep(std::move(image).value(), sizes);
             }
         }
-        if (!reader.scaledSize().isValid() && fullBytes > qint64(kAllocationLimitMB) << 20) {
+        if (!reader.scaledSize().isValid() && fullBytes > kWholeDecodeBytes) {
             return Failure{QStringLiteral("picture too large to decode: %1 x %2 pixels")
                                .arg(stored.width())
                                .arg(stored.height())};
@@ -158,22 +254,25 @@ Outcome<Picture> loadPicture(const QString& path, const PictureSizes& sizes) {
     QImage image = reader.read();
     if (image.isNull())
         return Failure{reader.errorString()};
-    if (sizes.largest.isValid()) {
-        const QSize shown = image.size().boundedTo(sizes.largest);
-        if (shown != image.size())
-            image = image.scaled(shown, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    return keep(std::move(image), sizes);
+}
+
+} // namespace
+
+Outcome<Picture> loadPicture(const QString& path, const PictureSizes& sizes) {
+    if (path.isEmpty())
+        return {};
+    // Decoders allocate as the file tells them to; what they cannot have fails the picture, and
+    // nothing of it reaches the caller: the menu goes on with the next picture.
+    try {
+        return load(path, sizes);
+    } catch (const std::bad_alloc&) {
+        return Failure{QStringLiteral("out of memory while decoding")};
+    } catch (const std::exception& e) {
+        return Failure{QString::fromLocal8Bit(e.what())};
+    } catch (...) {
+        return Failure{QStringLiteral("the decoder failed")};
     }
-    // The sizes ahead are scaled before the picture is packed, and are small: they stay as Qt
-    // draws fastest.
-    std::vector<QImage> ahead;
-    for (const QSize size : sizes.ahead) {
-        const bool made = size == image.size() ||
-                          std::any_of(ahead.begin(), ahead.end(),
-                                      [size](const QImage& other) { return other.size() == size; });
-        if (!made && !size.isEmpty())
-            ahead.push_back(image.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
-    }
-    return Picture(forKeeping(std::move(image)), std::move(ahead));
 }
 
 Outcome<Picture> loadPicture(const QString& path) {

@@ -59,8 +59,9 @@ PictureSizes pictureSizesForScreens(const QList<QSize>& ahead = {});
 // Loads the picture at path. The format is decided from the content, not the name, and the
 // picture is turned upright by its own orientation (EXIF). The empty path gives the empty
 // picture; a missing file, a directory, anything that is not a regular file, a file that is not
-// a readable picture, or one that declares more pixels than any real photo holds fails with a
-// reason. Safe on any thread.
+// a readable picture, one larger than any real picture file, one that declares more pixels than
+// any real photo holds, or one whose decoder would need more than the bounds in picturefile.h
+// fails with a reason; so does a decode that throws, and nothing is thrown. Safe on any thread.
 Outcome<Picture> loadPicture(const QString& path, const PictureSizes& sizes);
 // The same, for pictureSizesForScreens(). GUI thread only.
 Outcome<Picture> loadPicture(const QString& path);

@@ -1,5 +1,7 @@
 #include "services/picturecache.h"
 
+#include "services/regularfile.h"
+
 #include <QtConcurrent>
 
 #include <algorithm>
@@ -32,36 +34,41 @@ PictureCache::~PictureCache() {
 }
 
 void PictureCache::plan(const QString& path) {
-    if (path.isEmpty() || m_positions.contains(path))
+    if (path.isEmpty())
         return;
-    m_positions.insert(path, m_order.size());
+    const QString file = fileIdentity(path);
+    if (m_positions.contains(file))
+        return;
+    m_positions.insert(file, m_order.size());
     m_order << path;
+    m_files << file;
     startAhead();
 }
 
 Outcome<Picture> PictureCache::take(const QString& path) {
-    const auto position = m_positions.constFind(path);
+    const QString file = path.isEmpty() ? QString() : fileIdentity(path);
+    const auto position = m_positions.constFind(file);
     if (position == m_positions.cend())
         return loadPicture(path, m_sizes);
     // Taking a path passes by every path planned before it that was not taken yet.
     m_passed = std::max(m_passed, *position + 1);
     m_next = std::max(m_next, *position);
     startAhead();
-    const auto decode = m_decodes.constFind(path);
+    const auto decode = m_decodes.constFind(file);
     if (decode != m_decodes.cend()) {
         // Waiting for a decode that has not begun runs it on this thread.
         return decode->result();
     }
     // A path passed by earlier and taken only now: nothing of it was started.
     const Outcome<Picture> load = loadPicture(path, m_sizes);
-    m_decodes.insert(path, QtFuture::makeReadyFuture(load));
+    m_decodes.insert(file, QtFuture::makeReadyFuture(load));
     return load;
 }
 
 void PictureCache::startAhead() {
     for (; m_next < m_order.size() && m_next < m_passed + m_lookahead; ++m_next) {
         const QString& path = m_order.at(m_next);
-        m_decodes.insert(path, QtConcurrent::run(decoders(), [path, sizes = m_sizes] {
+        m_decodes.insert(m_files.at(m_next), QtConcurrent::run(decoders(), [path, sizes = m_sizes] {
                              return loadPicture(path, sizes);
                          }));
     }

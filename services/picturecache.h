@@ -23,10 +23,10 @@ public:
 //
 // What take() gives is exactly what loadPicture() would give: the same decode, only started
 // earlier. A path that was never planned is loaded there and then, so a plan that turns out
-// wrong costs time, never a different picture. Each planned path is decoded once, however often
-// it is taken. Only a few decodes run or wait ahead of the last path taken, which bounds the
-// memory of pictures decoded but not yet taken; nothing more starts once take() stops being
-// called.
+// wrong costs time, never a different picture. Each planned file is decoded once, however often
+// it is taken and however many ways its path is spelt. Only a few decodes run or wait ahead of the
+// last path taken, which bounds the memory of pictures decoded but not yet taken; nothing more
+// starts once take() stops being called.
 //
 // Lives on one thread; the decodes run on Qt's global thread pool, one a core.
 class PictureCache : public PictureSource {
@@ -48,9 +48,10 @@ private:
 
     PictureSizes m_sizes;
     int m_lookahead;
-    QStringList m_order;                   // planned paths, each once, in plan order
-    QHash<QString, qsizetype> m_positions; // path -> its place in m_order
-    QHash<QString, QFuture<Outcome<Picture>>> m_decodes;
+    QStringList m_order;                   // planned paths, a file once, in plan order
+    QStringList m_files;                   // fileIdentity() of each of m_order
+    QHash<QString, qsizetype> m_positions; // fileIdentity() -> the file's place in m_order
+    QHash<QString, QFuture<Outcome<Picture>>> m_decodes; // by fileIdentity()
     qsizetype m_next = 0;   // the first place in m_order not yet started
     qsizetype m_passed = 0; // places before this have been taken (or skipped by the taker)
 };

@@ -61,4 +61,11 @@ bool isResourceShortage(const QString& reason) {
     });
 }
 
+QString fileIdentity(const QString& path) {
+    struct stat st {};
+    if (path.isEmpty() || ::stat(QFile::encodeName(path).constData(), &st) != 0)
+        return u'/' + path;
+    return QStringLiteral("%1:%2").arg(st.st_dev).arg(st.st_ino);
+}
+
 } // namespace services

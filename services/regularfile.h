@@ -21,4 +21,9 @@ Outcome<std::unique_ptr<QFile>> openRegularFile(const QString& path);
 // descriptors or memory), which is no fault of the file.
 bool isResourceShortage(const QString& reason);
 
+// The same for every path that leads to one file, however it is spelt (`a.jpg`, `./a.jpg`, a
+// link to it): its device and inode, after following links. Where no file is found, the path
+// itself.
+QString fileIdentity(const QString& path);
+
 } // namespace services

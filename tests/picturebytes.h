@@ -193,4 +193,57 @@ inline QByteArray jpegDeclaring(quint16 width, quint16 height) {
     return bytes;
 }
 
+inline QByteArray jpegSegment(quint8 marker, const QByteArray& body) {
+    QByteArray segment(4, '\0');
+    segment[0] = '\xFF';
+    segment[1] = char(marker);
+    qToBigEndian(quint16(body.size() + 2), segment.data() + 2);
+    return segment + body;
+}
+
+// A grey progressive JPEG of `components` components (1, or 3 sampled alike), every block
+// flat: a DC scan, then scans - 1 AC scans of one component each (the same scan again and again,
+// which libjpeg warns of and decodes all the same). With Huffman tables of a single one-bit code
+// each, every block of every scan is one zero bit, so even 14000 x 14000 takes about a megabyte.
+// Without its data it only declares its size.
+inline QByteArray progressiveJpeg(int width, int height, int components, int scans,
+                                  bool complete = true) {
+    const auto word = [](int value) {
+        QByteArray bytes(2, '\0');
+        qToBigEndian(quint16(value), bytes.data());
+        return bytes;
+    };
+    QByteArray out("\xFF\xD8", 2);
+    out += jpegSegment(0xDB, QByteArray(1, '\0') + QByteArray(64, '\1'));
+    QByteArray frame = QByteArray(1, 8) + word(height) + word(width) + char(components);
+    for (int c = 1; c <= components; ++c)
+        frame += QByteArray(1, char(c)) + "\x11" + QByteArray(1, '\0');
+    out += jpegSegment(0xC2, frame);
+    QByteArray oneCode(16, '\0');
+    oneCode[0] = 1;
+    out += jpegSegment(0xC4, QByteArray(1, '\x00') + oneCode + QByteArray(1, '\0'));
+    out += jpegSegment(0xC4, QByteArray(1, '\x10') + oneCode + QByteArray(1, '\0'));
+    const qint64 blocks = qint64((width + 7) / 8) * ((height + 7) / 8);
+    const auto data = [](qint64 bits) {
+        QByteArray bytes((bits + 7) / 8, '\0');
+        if (bits % 8)
+            bytes.back() = char((1 << (8 - bits % 8)) - 1); // padded with ones
+        return bytes;
+    };
+    QByteArray dc = QByteArray(1, char(components));
+    for (int c = 1; c <= components; ++c)
+        dc += QByteArray(1, char(c)) + QByteArray(1, '\0');
+    out += jpegSegment(0xDA, dc + QByteArray("\x00\x00\x00", 3));
+    if (!complete)
+        return out + QByteArray(16, '\0');
+    out += data(blocks * components);
+    for (int scan = 1; scan < scans; ++scan) {
+        const char component = char(1 + scan % components);
+        out += jpegSegment(0xDA,
+                           QByteArray("\x01", 1) + component + QByteArray("\x00\x01\x3F\x00", 4));
+        out += data(blocks);
+    }
+    return out + QByteArray("\xFF\xD9", 2);
+}
+
 } // namespace picturebytes

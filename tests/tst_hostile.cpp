@@ -14,7 +14,9 @@
 #include "tests/standarderror.h"
 #include "window/form1.h"
 
+#include <QBuffer>
 #include <QFileInfo>
+#include <QImageWriter>
 #include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QScopeGuard>
@@ -32,6 +34,14 @@
 #include <unistd.h>
 
 using namespace Qt::StringLiterals;
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kAddressSanitizer = true;
+#elif defined(__has_feature)
+constexpr bool kAddressSanitizer = __has_feature(address_sanitizer);
+#else
+constexpr bool kAddressSanitizer = false;
+#endif
 
 namespace {
 
@@ -169,6 +179,54 @@ QStringList linesOf(const QString& path) {
     return lines;
 }
 
+// Makes a picture file at a path: for files too large to hold in memory, most of them holes.
+using PictureMaker = void (*)(const QString& path);
+
+void writeParts(const QString& path, const QByteArray& head, qint64 hole,
+                const QByteArray& tail = {}) {
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QCOMPARE(file.write(head), head.size());
+    if (tail.isEmpty()) {
+        QVERIFY(file.resize(head.size() + hole));
+        return;
+    }
+    QVERIFY(file.seek(head.size() + hole));
+    QCOMPARE(file.write(tail), tail.size());
+}
+
+QByteArray smallWebp() {
+    QImage image(64, 48, QImage::Format_RGB32);
+    image.fill(Qt::red);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "WEBP");
+    return bytes;
+}
+
+const QByteArray& smallPng() {
+    static const QByteArray png = picturebytes::solid("PNG", Qt::red, {64, 48});
+    return png;
+}
+
+qsizetype pngImageData() {
+    return smallPng().indexOf("IDAT") - 4;
+}
+
+QByteArray pngChunkHead(quint32 length, const char* type) {
+    QByteArray head(4, '\0');
+    qToBigEndian(length, head.data());
+    return head + type;
+}
+
+// A PNG whose picture comes after a private chunk of length bytes, never written: a hole.
+void pngAfterPrivateChunk(const QString& path, qint64 length) {
+    const QByteArray& png = smallPng();
+    writeParts(path, png.left(pngImageData()) + pngChunkHead(quint32(length), "prIv"), length,
+               QByteArray(4, '\0') + png.mid(pngImageData()));
+}
+
 QByteArray everyByte() {
     QByteArray bytes(256, Qt::Uninitialized);
     for (int i = 0; i < 256; ++i)
@@ -177,6 +235,8 @@ QByteArray everyByte() {
 }
 
 } // namespace
+
+Q_DECLARE_METATYPE(PictureMaker)
 
 class tst_Hostile : public QObject {
     Q_OBJECT
@@ -195,6 +255,9 @@ private slots:
     void outOfDescriptors();
     void pictures_data();
     void pictures();
+    void picturesReadOnlyAsFarAsNeeded_data();
+    void picturesReadOnlyAsFarAsNeeded();
+    void decodeOutOfMemoryFailsOnlyItsPicture();
     void picturesThatAreNoFiles_data();
     void picturesThatAreNoFiles();
     void shellMetacharactersStayLiteral();
@@ -523,6 +586,17 @@ void tst_Hostile::pictures_data() {
     QTest::newRow("PNG of 6000 x 6000, a decompression bomb")
         << blackPng(6000, 6000) << QSize(6000, 6000) << QColor(Qt::black);
     QTest::newRow("GIF of 5000 frames") << animation << QSize(4, 4) << QColor(Qt::red);
+    // libjpeg keeps every coefficient of a progressive picture while it decodes: 1.2 GB here.
+    QTest::newRow("progressive JPEG of 14000 x 14000 x 3 components, 1.1 MB")
+        << progressiveJpeg(14000, 14000, 3, 1) << QSize() << QColor();
+    // Each scan is a pass over every coefficient.
+    QTest::newRow("progressive JPEG of 2000 scans")
+        << progressiveJpeg(64, 48, 1, 2000) << QSize() << QColor();
+    // Under the scan limit, but each scan passes over 1.6 million blocks.
+    QTest::newRow("progressive JPEG of 100 megapixels in 40 scans")
+        << progressiveJpeg(11600, 8700, 1, 40) << QSize() << QColor();
+    QTest::newRow("progressive JPEG of 20 scans")
+        << progressiveJpeg(64, 48, 3, 20) << QSize(64, 48) << QColor(128, 128, 128);
     // Only the first frame is read, so what follows it may be broken.
     QTest::newRow("GIF of 5000 frames, cut short")
         << animation.left(animation.size() - 1000) << QSize(4, 4) << QColor(Qt::red);
@@ -558,6 +632,141 @@ void tst_Hostile::pictures() {
     Form1 form;
     Form_Load(form);
     QCOMPARE(recorder.reports, size.isValid() ? QStringList() : QStringList{kError500});
+}
+
+void tst_Hostile::picturesReadOnlyAsFarAsNeeded_data() {
+    QTest::addColumn<PictureMaker>("maker");
+    QTest::addColumn<QSize>("size"); // as shown; invalid when the picture is refused
+
+    constexpr qint64 kGiB = 1024 * kMiB;
+    QTest::newRow("WebP extended to 64 GB")
+        << PictureMaker([](const QString& path) { writeParts(path, smallWebp(), 64 * kGiB); })
+        << QSize();
+    QTest::newRow("WebP followed by 400 MB")
+        << PictureMaker([](const QString& path) { writeParts(path, smallWebp(), 400 * kMiB); })
+        << QSize(64, 48);
+    QTest::newRow("GIF followed by 3 GB") << PictureMaker([](const QString& path) {
+        writeParts(path, picturebytes::gif({Qt::red}, {64, 48}), 3 * kGiB);
+    }) << QSize();
+    QTest::newRow("GIF followed by 400 MB") << PictureMaker([](const QString& path) {
+        writeParts(path, picturebytes::gif({Qt::red}, {64, 48}), 400 * kMiB);
+    }) << QSize(64, 48);
+    QTest::newRow("PNG with a private chunk of 400 MB")
+        << PictureMaker([](const QString& path) { pngAfterPrivateChunk(path, 400 * kMiB); })
+        << QSize(64, 48);
+    QTest::newRow("PNG with one chunk of 2 GB")
+        << PictureMaker([](const QString& path) { pngAfterPrivateChunk(path, 2 * kGiB - 1); })
+        << QSize();
+    // The image data is all there, then its chunk goes on for 400 MB: no valid image data of
+    // 64 x 48 pixels is that long.
+    QTest::newRow("PNG whose image data runs on for 400 MB")
+        << PictureMaker([](const QString& path) {
+               const QByteArray& png = smallPng();
+               const qsizetype at = pngImageData();
+               const quint32 length = qFromBigEndian<quint32>(png.constData() + at);
+               const QByteArray data = png.mid(at + 8, length);
+               writeParts(path, png.left(at) + pngChunkHead(quint32(400 * kMiB), "IDAT") + data,
+                          400 * kMiB - length,
+                          QByteArray(4, '\0') + picturebytes::pngChunk("IEND", {}));
+           })
+        << QSize();
+    // A progressive photo, walked to its end to count its scans before it is decoded: once,
+    // not again from each 0xFF in its data.
+    QTest::newRow("progressive JPEG of 300 KB") << PictureMaker([](const QString& path) {
+        QImage photo(1024, 768, QImage::Format_RGB32);
+        photo.fill(Qt::red);
+        QRandomGenerator noise(7);
+        for (int y = 0; y < 300; ++y) {
+            for (int x = 0; x < 1024; ++x)
+                photo.setPixel(x, y, noise.generate());
+        }
+        QImageWriter writer(path, "jpeg");
+        writer.setProgressiveScanWrite(true);
+        writer.setQuality(95);
+        QVERIFY(writer.write(photo));
+        QVERIFY2(QFileInfo(path).size() > 250'000,
+                 qPrintable(QString::number(QFileInfo(path).size())));
+    }) << QSize(513, 393);
+    // Each inflates to 1 MiB of text, which the decoder never needs.
+    QTest::newRow("PNG with 300 zTXt chunks") << PictureMaker([](const QString& path) {
+        const QByteArray& png = smallPng();
+        const QByteArray text = qCompress(QByteArray(kMiB, 'x')).mid(4);
+        QByteArray chunks;
+        for (int i = 0; i < 300; ++i)
+            chunks += picturebytes::pngChunk("zTXt", "Comment" + QByteArray::number(i) +
+                                                         QByteArray(2, '\0') + text);
+        writeParts(path, png.left(pngImageData()) + chunks + png.mid(pngImageData()), 0);
+    }) << QSize(64, 48);
+}
+
+void tst_Hostile::picturesReadOnlyAsFarAsNeeded() {
+    QFETCH(PictureMaker, maker);
+    QFETCH(QSize, size);
+    const bool shown = size.isValid();
+    if (smallWebp().isEmpty() && QString::fromLatin1(QTest::currentDataTag()).startsWith(u"WebP"))
+        QSKIP("Qt has no WebP plugin here (qt6-image-formats-plugins)");
+
+    MenuFolder folder;
+    maker(folder.path(u"picture"_s));
+    const qint64 readBefore = bytesRead();
+    const services::Outcome<services::Picture> load =
+        services::loadPicture(folder.path(u"picture"_s));
+    const qint64 read = bytesRead() - readBefore;
+    QVERIFY2(read < kMiB, qPrintable(u"%1 bytes read"_s.arg(read)));
+    QVERIFY2(load.ok() == shown, qPrintable(load.reason()));
+    if (shown) {
+        QCOMPARE(load.value().image().size(), size);
+        QVERIFY2(centreColor(load.value().image()).red() > 200,
+                 qPrintable(centreColor(load.value().image()).name()));
+        // Text chunks never reach the decoder, so the picture carries none.
+        QCOMPARE(load.value().image().textKeys(), QStringList());
+    }
+
+    folder.menu("\r\nEntry\r\npicture\r\ncmd\r\ndesc\r\n");
+    ReportRecorder recorder;
+    Form1 form;
+    Form_Load(form);
+    QCOMPARE(recorder.reports, shown ? QStringList() : QStringList{kError500});
+}
+
+// Virtual memory this process has mapped (VmSize), or -1.
+qint64 mappedMemory() {
+    QFile status(u"/proc/self/status"_s);
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("VmSize:"))
+            return line.mid(7).trimmed().split(' ').value(0).toLongLong() * 1024;
+    }
+    return -1;
+}
+
+void tst_Hostile::decodeOutOfMemoryFailsOnlyItsPicture() {
+    if (kAddressSanitizer)
+        QSKIP("AddressSanitizer needs far more address space than the limit leaves");
+    // Qt's WebP reader takes all that the RIFF header declares into memory at once: here
+    // 400 MB, with 200 MB of address space left.
+    QByteArray webp = smallWebp();
+    if (webp.isEmpty())
+        QSKIP("Qt has no WebP plugin here (qt6-image-formats-plugins)");
+    qToLittleEndian(quint32(400 * kMiB - 8), webp.data() + 4);
+    MenuFolder folder;
+    writeParts(folder.path(u"picture"_s), webp, 400 * kMiB - webp.size());
+
+    rlimit saved{};
+    QCOMPARE(::getrlimit(RLIMIT_AS, &saved), 0);
+    const qint64 mapped = mappedMemory();
+    QVERIFY(mapped > 0);
+    const rlimit limited{rlim_t(mapped + 200 * kMiB), saved.rlim_max};
+    QCOMPARE(::setrlimit(RLIMIT_AS, &limited), 0);
+    services::Outcome<services::Picture> load;
+    {
+        const auto restore = qScopeGuard([&saved] { ::setrlimit(RLIMIT_AS, &saved); });
+        load = services::loadPicture(folder.path(u"picture"_s));
+    }
+    QVERIFY(!load.ok());
+    QCOMPARE(load.reason(), u"out of memory while decoding"_s);
+    QVERIFY(load.value().isNull());
 }
 
 void tst_Hostile::picturesThatAreNoFiles_data() {

@@ -4,6 +4,7 @@
 #include "services/picture.h"
 #include "services/picturecache.h"
 #include "tests/menufolder.h"
+#include "tests/picturebytes.h"
 #include "window/form1.h"
 
 #include <QBuffer>
@@ -154,10 +155,14 @@ private:
     int m_count = 0;
 };
 
-// A black 8-bit RGB PNG of any size, made in little time and memory: its rows are all zero
-// bytes, which deflate writes as one literal and then copies of 258 bytes, 13 bits each.
-QByteArray blackPng(quint32 width, quint32 height) {
-    const qint64 raw = qint64(height) * (1 + 3 * qint64(width)); // a filter byte before each row
+// A black PNG of any size, made in little time and memory: its rows are all zero bytes, which
+// deflate writes as one literal and then copies of 258 bytes, 13 bits each. 8-bit RGB unless
+// asked otherwise; a palette picture's one colour is `colour`.
+QByteArray blackPng(quint32 width, quint32 height, quint8 colourType = 2, quint8 depth = 8,
+                    const QColor& colour = Qt::black) {
+    const int channels = colourType == 2 ? 3 : colourType == 6 ? 4 : colourType == 4 ? 2 : 1;
+    // A filter byte before each row.
+    const qint64 raw = qint64(height) * (1 + (qint64(width) * channels * depth + 7) / 8);
     BitWriter deflate;
     deflate.bits(1, 1);    // the final block,
     deflate.bits(1, 2);    // with the fixed codes
@@ -174,10 +179,14 @@ QByteArray blackPng(quint32 width, quint32 height) {
     const quint32 adler = (quint32(raw % 65521) << 16) | 1;
     const QByteArray zlib = QByteArray("\x78\x01", 2) + deflate.bytes + bigEndian32(adler);
 
-    const QByteArray header =
-        bigEndian32(width) + bigEndian32(height) + QByteArray("\x08\x02\0\0\0", 5);
-    return QByteArray("\x89PNG\r\n\x1A\n", 8) + pngChunk("IHDR", header) + pngChunk("IDAT", zlib) +
-           pngChunk("IEND", {});
+    const QByteArray header = bigEndian32(width) + bigEndian32(height) + char(depth) +
+                              char(colourType) + QByteArray(3, '\0');
+    const QByteArray palette =
+        colourType == 3 ? pngChunk("PLTE", QByteArray(1, char(colour.red())) +
+                                               char(colour.green()) + char(colour.blue()))
+                        : QByteArray();
+    return QByteArray("\x89PNG\r\n\x1A\n", 8) + pngChunk("IHDR", header) + palette +
+           pngChunk("IDAT", zlib) + pngChunk("IEND", {});
 }
 
 // A PNG whose header declares a size, followed by a little image data.
@@ -299,6 +308,8 @@ private slots:
     void decodingTakesLittleMemory_data();
     void decodingTakesLittleMemory();
     void failuresGiveNoPicture();
+    void iconsOfOneBitPicturesAreAveraged();
+    void oneFileDecodesOnceHoweverSpelt();
     void sizesAheadAreMadeAtLoad();
     void repaintsNeverRescale();
     void cacheGivesWhatLoadingGives();
@@ -321,6 +332,10 @@ void TestPicture::decodesToTheLargestShownSize_data() {
     QTest::newRow("PNG with alpha")
         << QByteArray("PNG") << QSize(1600, 1200) << 160 << preview << preview;
     QTest::newRow("BMP") << QByteArray("BMP") << QSize(1200, 900) << 255 << preview << preview;
+    QTest::newRow("16-bit PNG of 4000 x 3000")
+        << QByteArray("PNG16") << QSize(4000, 3000) << 255 << preview << preview;
+    QTest::newRow("16-bit PNG of 4000 x 3000 with alpha")
+        << QByteArray("PNG16") << QSize(4000, 3000) << 160 << preview << preview;
     QTest::newRow("JPEG smaller than the preview is not enlarged")
         << QByteArray("JPEG") << QSize(64, 48) << 255 << preview << QSize(64, 48);
     QTest::newRow("PNG wider only")
@@ -348,7 +363,14 @@ void TestPicture::decodesToTheLargestShownSize() {
     QFETCH(QSize, expected);
 
     MenuFolder folder;
-    folder.file("picture", encoded(quadrants(stored, alpha), format.constData()));
+    // "PNG16": 16 bits a sample, which Qt's reader decodes whole, in 8 bytes a pixel.
+    const QImage picture = quadrants(stored, alpha);
+    folder.file("picture",
+                format == "PNG16"
+                    ? encoded(picture.convertToFormat(alpha == 255 ? QImage::Format_RGBX64
+                                                                   : QImage::Format_RGBA64),
+                              "PNG")
+                    : encoded(picture, format.constData()));
     const services::Outcome<services::Picture> load =
         services::loadPicture(folder.path("picture"), {largest, {}});
 
@@ -450,6 +472,19 @@ void TestPicture::loadsHundredMegapixelPhotos_data() {
     // PNG is read scaled the same way at any size, so the smaller one saves the test's time.
     QTest::newRow("JPEG 11600 x 8700") << flatJpeg(11600, 8700) << QColor(128, 128, 128);
     QTest::newRow("PNG 8000 x 6000") << blackPng(8000, 6000) << QColor(0, 0, 0);
+    // Qt's PNG reader scales while it reads only what it decodes to 32 bits; these it would
+    // decode whole.
+    QTest::newRow("grey PNG 10000 x 10000") << blackPng(10000, 10000, 0, 8) << QColor(0, 0, 0);
+    QTest::newRow("palette PNG 10000 x 10000") << blackPng(10000, 10000, 3, 8, kBlue) << kBlue;
+    QTest::newRow("1-bit palette PNG 10000 x 10000")
+        << blackPng(10000, 10000, 3, 1, kGreen) << kGreen;
+    QTest::newRow("1-bit grey PNG 10000 x 10000")
+        << blackPng(10000, 10000, 0, 1) << QColor(0, 0, 0);
+    // 8 bytes a pixel decoded whole: 392 MB.
+    QTest::newRow("16-bit RGB PNG 7000 x 7000") << blackPng(7000, 7000, 2, 16) << QColor(0, 0, 0);
+    // Its decoder keeps all 100 megapixels' coefficients: 200 MB.
+    QTest::newRow("progressive grey JPEG 11600 x 8700")
+        << picturebytes::progressiveJpeg(11600, 8700, 1, 2) << QColor(128, 128, 128);
 }
 
 void TestPicture::loadsHundredMegapixelPhotos() {
@@ -502,6 +537,66 @@ void TestPicture::failuresGiveNoPicture() {
             services::loadPicture(folder.path(name), kPreview);
         QVERIFY2(!load.ok(), name);
         QVERIFY(load.value().isNull());
+    }
+}
+
+void TestPicture::iconsOfOneBitPicturesAreAveraged() {
+    // Flat art as ImageMagick writes it: 1-bit palette, here a checkerboard that looks grey.
+    QImage art(64, 48, QImage::Format_Mono);
+    art.setColorTable({qRgb(0, 0, 0), qRgb(255, 255, 255)});
+    for (int y = 0; y < art.height(); ++y) {
+        for (int x = 0; x < art.width(); ++x)
+            art.setPixel(x, y, (x + y) % 2);
+    }
+    MenuFolder folder;
+    folder.file("art.png", encoded(art, "PNG"));
+    const services::Outcome<services::Picture> load =
+        services::loadPicture(folder.path("art.png"), {{513, 393}, {{40, 40}}});
+    QVERIFY2(load.ok(), qPrintable(load.reason()));
+
+    // Every pixel of the icon is an average of its part of the picture: grey all over, with no
+    // black and white hatching.
+    const QImage icon = load.value().scaled({40, 40});
+    int darkest = 255, lightest = 0;
+    for (int y = 2; y < 38; ++y) {
+        for (int x = 2; x < 38; ++x) {
+            darkest = std::min(darkest, qGray(icon.pixel(x, y)));
+            lightest = std::max(lightest, qGray(icon.pixel(x, y)));
+        }
+    }
+    QVERIFY2(lightest - darkest < 64,
+             qPrintable(QStringLiteral("%1 to %2").arg(darkest).arg(lightest)));
+    QVERIFY2(darkest > 80 && lightest < 176,
+             qPrintable(QStringLiteral("%1 to %2").arg(darkest).arg(lightest)));
+}
+
+void TestPicture::oneFileDecodesOnceHoweverSpelt() {
+    MenuFolder folder;
+    folder.file("a.jpg", encoded(quadrants({800, 600}), "JPEG"));
+    QVERIFY(QFile::link("a.jpg", folder.path("link.jpg")));
+    const QStringList spellings{"a.jpg",     "./a.jpg",  ".//a.jpg",
+                                "././a.jpg", "link.jpg", folder.path("a.jpg")};
+
+    // Planned in every spelling and taken in every spelling: one decode.
+    services::PictureCache cache(kPreview);
+    for (const QString& path : spellings)
+        cache.plan(path);
+    const qint64 decoded = cache.take("a.jpg").value().cacheKey();
+    for (const QString& path : spellings)
+        QCOMPARE(cache.take(path).value().cacheKey(), decoded);
+
+    // A menu that names one photo many ways: every icon shows the one decode.
+    QByteArray menu = "a.jpg\r\n";
+    for (const QString& path : spellings)
+        menu += "Program\r\n" + path.toUtf8() + "\r\ncmd\r\ndesc\r\n";
+    folder.menu(menu);
+    ReportRecorder recorder;
+    Form1 form;
+    Form_Load(form);
+    QCOMPARE(recorder.reports, QStringList());
+    QCOMPARE(int(form.state.numprogs), int(spellings.size()));
+    for (int i = 0; i < spellings.size(); ++i) {
+        QCOMPARE(form.Image1->element(i)->picture().cacheKey(), form.Image2->picture().cacheKey());
     }
 }
 

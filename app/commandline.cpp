@@ -1,0 +1,168 @@
+#include "app/commandline.h"
+
+#include "app/startup.h"
+
+#include <QApplication>
+#include <QCommandLineParser>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QInputDialog>
+#include <QStorageInfo>
+
+#include <cstdio>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QString kName = u"tavelin"_s;
+const QString kMenuFile = u"arun.txt"_s;
+
+void write(FILE* stream, const QString& text) {
+    const QByteArray bytes = text.toUtf8();
+    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stream);
+}
+
+} // namespace
+
+CommandLine parseCommandLine(const QStringList& arguments) {
+    // Read before the application object exists, so that --help and --version answer without a
+    // display; the parser then names the program itself in its usage line.
+    QCoreApplication::setApplicationName(kName);
+    QCoreApplication::setApplicationVersion(u"1.0"_s);
+    QCommandLineParser parser;
+    parser.setApplicationDescription(
+        u"Shows the software menu arun.txt of a folder, USB stick or disc, and starts the\n"
+        "installers of the programs it lists."_s);
+    // Not addHelpOption(): its --help-all lists Qt's own options, which this parser refuses.
+    const QCommandLineOption help({u"h"_s, u"help"_s}, u"Displays help on commandline options."_s);
+    parser.addOption(help);
+    const QCommandLineOption version = parser.addVersionOption();
+    const QCommandLineOption findMenu(
+        u"find-menu"_s, u"Without DIR: open the menu of the mounted stick or disc that has one, "
+                        "asking which when several do, and for a folder when none does."_s);
+    parser.addOption(findMenu);
+    parser.addPositionalArgument(u"DIR"_s, u"The menu's folder (default: the current directory)."_s,
+                                 u"[DIR]"_s);
+
+    CommandLine result;
+    // The usage line names the program as its users call it, not by the path it was started as
+    // (or "<executable_name>", before the application object exists).
+    QString usage = parser.helpText();
+    usage.replace(0, usage.indexOf(u" [options]"_s), u"Usage: "_s + kName);
+    // parse() rather than process(): process() shows the usage and ends a wrong command line
+    // with status 1, and it would need the application object.
+    const bool parsed = parser.parse(arguments);
+    if (parsed && parser.isSet(help)) {
+        result.action = CommandLine::Action::Help;
+        result.text = usage;
+        return result;
+    }
+    if (parsed && parser.isSet(version)) {
+        result.action = CommandLine::Action::Version;
+        result.text = kName + u' ' + QCoreApplication::applicationVersion() + u'\n';
+        return result;
+    }
+    const QStringList positional = parser.positionalArguments();
+    if (!parsed || positional.size() > 1) {
+        result.action = CommandLine::Action::Wrong;
+        const QString error = parsed ? u"more than one folder given"_s : parser.errorText();
+        result.text = kName + u": "_s + error + u'\n' + usage;
+        return result;
+    }
+    result.folder = positional.value(0);
+    result.findMenu = parser.isSet(findMenu);
+    return result;
+}
+
+QStringList mountedRoots() {
+    QStringList roots;
+    for (const QStorageInfo& volume : QStorageInfo::mountedVolumes()) {
+        if (volume.isValid() && volume.isReady())
+            roots << volume.rootPath();
+    }
+    return roots;
+}
+
+QStringList foldersWithMenu(const QStringList& roots) {
+    QStringList folders;
+    for (const QString& root : roots) {
+        if (QFileInfo(QDir(root).filePath(kMenuFile)).isFile() && !folders.contains(root))
+            folders << root;
+    }
+    folders.sort();
+    return folders;
+}
+
+QString chooseMenuFolder(const QStringList& candidates, QWidget* parent) {
+    if (candidates.size() == 1)
+        return candidates.first();
+    if (candidates.isEmpty()) {
+        return QFileDialog::getExistingDirectory(parent, u"Tavelin: choose the menu's folder"_s,
+                                                 QDir::homePath());
+    }
+    bool chosen = false;
+    const QString folder = QInputDialog::getItem(parent, u"Tavelin: choose a menu"_s,
+                                                 u"Several media have a menu. Open the menu of:"_s,
+                                                 candidates, 0, false, &chosen);
+    return chosen ? folder : QString();
+}
+
+bool isFolder(const QString& folder, QString* error) {
+    const QFileInfo info(folder);
+    if (info.isDir())
+        return true;
+    *error = info.exists() ? u"%1 is not a folder"_s.arg(folder)
+                           : u"there is no folder %1"_s.arg(folder);
+    return false;
+}
+
+bool enterMenuFolder(const QString& folder, QString* error) {
+    if (!isFolder(folder, error))
+        return false;
+    if (!QDir::setCurrent(folder)) {
+        *error = u"cannot enter the folder %1"_s.arg(folder);
+        return false;
+    }
+    return true;
+}
+
+int runTavelin(int argc, char* argv[]) {
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    const CommandLine commandLine = parseCommandLine(arguments);
+    switch (commandLine.action) {
+    case CommandLine::Action::Help:
+    case CommandLine::Action::Version:
+        write(stdout, commandLine.text);
+        return 0;
+    case CommandLine::Action::Wrong:
+        write(stderr, commandLine.text);
+        return 2;
+    case CommandLine::Action::Start:
+        break;
+    }
+    QString error;
+    if (!commandLine.folder.isEmpty() && !isFolder(commandLine.folder, &error)) {
+        write(stderr, kName + u": "_s + error + u'\n');
+        return 2;
+    }
+
+    // The folder is entered once the application exists: Qt has found its plugins by then,
+    // from where the program was started.
+    QApplication app(argc, argv);
+    QString folder = commandLine.folder;
+    if (folder.isEmpty() && commandLine.findMenu) {
+        folder = chooseMenuFolder(foldersWithMenu(mountedRoots()));
+        if (folder.isEmpty())
+            return 0;
+    }
+    if (!folder.isEmpty() && !enterMenuFolder(folder, &error)) {
+        write(stderr, kName + u": "_s + error + u'\n');
+        return 2;
+    }
+    const std::unique_ptr<Form1> window = startTavelin();
+    return QApplication::exec();
+}

@@ -1,0 +1,117 @@
+#!/usr/bin/env bash
+# Makes a bundle of the demo menu with tavelin-bundle, takes every execute bit away from it, and
+# opens it with "sh autorun.sh" in a fresh Debian 12 root that has never seen Qt: debootstrap's
+# minbase plus an X server, the X tools, fontconfig, a font and the GL libraries, as a desktop
+# has them. The menu folder lies there read-only, under a path with a blank and non-ASCII
+# letters, and the script starts from another folder. Passes when the menu's window maps with no
+# error report, with no Qt library from outside the bundle, and INSTALL starts the first entry's
+# installer (a shell script without execute permission); prints the bundle's size. Needs root (debootstrap, chroot, mount) and a Debian
+# mirror; takes a few minutes. TAVELIN_DEBOOTSTRAP_CACHE names a folder that keeps the
+# downloaded packages for the next run.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+[ "$(id -u)" -eq 0 ] || { echo "check-bundle: run as root" >&2; exit 1; }
+bash scripts/setup-debian.sh
+command -v debootstrap >/dev/null || apt-get install -y -qq --no-install-recommends debootstrap
+
+build=${TAVELIN_BUILD_DIR:-build}
+[ -f "$build/CMakeCache.txt" ] || cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake --build "$build" -j"$(nproc)" --target tavelin
+
+# The mirror that this machine's apt uses.
+mirror=$( (grep -rhoE '(URIs:|deb) +https?://[^ ]+/debian/?( |$)' /etc/apt/sources.list \
+    /etc/apt/sources.list.d/ 2>/dev/null || true) | awk '{ print $2; exit }')
+mirror=${mirror:-http://deb.debian.org/debian}
+
+work=$(mktemp -d /tmp/tavelin-check-bundle.XXXXXX)
+root=$work/root
+mounts=()
+cleanup() {
+    local i
+    for ((i = ${#mounts[@]} - 1; i >= 0; i--)); do umount -l "${mounts[i]}" || true; done
+    rm -rf --one-file-system "$work"
+}
+trap cleanup EXIT
+
+cache=()
+if [ -n "${TAVELIN_DEBOOTSTRAP_CACHE:-}" ]; then
+    mkdir -p "$TAVELIN_DEBOOTSTRAP_CACHE"
+    cache=(--cache-dir="$(realpath "$TAVELIN_DEBOOTSTRAP_CACHE")")
+fi
+echo "== debootstrap bookworm from $mirror"
+debootstrap --variant=minbase "${cache[@]}" \
+    --include=xvfb,x11-utils,xdotool,libfontconfig1,fonts-dejavu-core,libegl1,libgl1,libopengl0 \
+    bookworm "$root" "$mirror" >"$work/debootstrap.log" ||
+    { tail -n 20 "$work/debootstrap.log" >&2; exit 1; }
+if chroot "$root" sh -c 'ls /usr/lib/x86_64-linux-gnu/ | grep -q "^libQt"'; then
+    echo "check-bundle: the fresh root has Qt libraries" >&2
+    exit 1
+fi
+
+stick_path="/media/user/Démo stick"
+stick=$root$stick_path
+mkdir -p "$(dirname "$stick")"
+cp -r examples/demo "$work/stick"
+echo "== tavelin-bundle"
+bash "$build/app/tavelin-bundle" "$work/stick" | tail -n 1
+chmod -R a-x+X "$work/stick"
+if find "$work/stick" -type f -perm /111 | grep -q .; then
+    echo "check-bundle: files kept an execute bit" >&2
+    exit 1
+fi
+size=$(du -sh "$work/stick/.tavelin" | cut -f1)
+
+# The stick, read-only, as a desktop mounts it; /proc and /dev as every system has them.
+mkdir -p "$stick"
+mount --bind "$work/stick" "$stick" && mounts+=("$stick")
+mount -o remount,bind,ro "$stick"
+mount -t proc proc "$root/proc" && mounts+=("$root/proc")
+mount --bind /dev "$root/dev" && mounts+=("$root/dev")
+
+echo "== sh autorun.sh in the fresh root"
+# shellcheck disable=SC2016 # expanded by the root's shell
+if ! chroot "$root" env -i PATH=/usr/bin:/bin HOME=/root LANG=C.UTF-8 STICK="$stick_path" sh -c '
+    Xvfb :7 -screen 0 1024x768x24 -nolisten tcp 2>/dev/null &
+    server=$!
+    export DISPLAY=:7
+    for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
+    cd /tmp
+    sh "$STICK/autorun.sh" >/tmp/tavelin.out 2>/tmp/tavelin.err &
+    menu=$!
+    status=1
+    for _ in $(seq 150); do
+        if xdotool search --name "^Error" >/dev/null; then echo "an error report came up" >&2; break; fi
+        if xdotool search --name "^Tavelin v1\.0$" >/dev/null; then status=0; break; fi
+        kill -0 $menu 2>/dev/null || { echo "the menu ended" >&2; break; }
+        sleep 0.2
+    done
+    if [ $status = 0 ]; then
+        window=$(xdotool search --name "^Tavelin v1\.0$" | head -n 1)
+        echo "window $(xwininfo -id "$window" | awk "/Width|Height/ { printf \"%s \", \$2 }")mapped"
+        pid=$(xdotool getwindowpid "$window")
+        echo "Qt libraries in the process: $(grep -o "/.*libQt6[A-Za-z]*\.so.*" /proc/$pid/maps | sort -u | tr "\n" " ")"
+        if grep "libQt6" /proc/$pid/maps | grep -qv "$STICK/"; then echo "a Qt library from outside the bundle" >&2; status=1; fi
+        # INSTALL on the first entry: the demo installer prints what it would install on the
+        # menu'"'"'s output when there is no dialog program to show it.
+        eval "$(xdotool getwindowgeometry --shell "$window")"
+        xdotool mousemove $((X + 30)) $((Y + 53)) sleep 0.5 mousemove $((X + 590)) $((Y + 498)) click 1
+        installed=
+        for _ in $(seq 50); do
+            if grep -q "^Brushwood Paint 2.4 setup$" /tmp/tavelin.out; then installed=yes; break; fi
+            if xdotool search --name "^Error 900$" >/dev/null; then installed=900; break; fi
+            sleep 0.2
+        done
+        case $installed in
+        yes) echo "INSTALL started the installer of the first entry, Brushwood Paint" ;;
+        900) echo "INSTALL reported Error 900: the installer, a script without execute permission, did not start" >&2; status=1 ;;
+        *) echo "INSTALL started nothing and reported nothing" >&2; status=1 ;;
+        esac
+    fi
+    cat /tmp/tavelin.err >&2
+    kill $menu $server 2>/dev/null
+    exit $status
+'; then
+    echo "check-bundle: the bundled menu did not open or did not install in the fresh root" >&2
+    exit 1
+fi
+echo "check-bundle: the demo's bundle ($size) opens and installs from a read-only folder without execute bits in a Debian 12 root without Qt"
