@@ -109,23 +109,20 @@ QString chooseMenuFolder(const QStringList& candidates, QWidget* parent) {
     return chosen ? folder : QString();
 }
 
-bool isFolder(const QString& folder, QString* error) {
+services::Outcome<void> isFolder(const QString& folder) {
     const QFileInfo info(folder);
     if (info.isDir())
-        return true;
-    *error = info.exists() ? u"%1 is not a folder"_s.arg(folder)
-                           : u"there is no folder %1"_s.arg(folder);
-    return false;
+        return {};
+    return services::Failure{info.exists() ? u"%1 is not a folder"_s.arg(folder)
+                                           : u"there is no folder %1"_s.arg(folder)};
 }
 
-bool enterMenuFolder(const QString& folder, QString* error) {
-    if (!isFolder(folder, error))
-        return false;
-    if (!QDir::setCurrent(folder)) {
-        *error = u"cannot enter the folder %1"_s.arg(folder);
-        return false;
-    }
-    return true;
+services::Outcome<void> enterMenuFolder(const QString& folder) {
+    if (const services::Outcome<void> found = isFolder(folder); !found.ok())
+        return found;
+    if (!QDir::setCurrent(folder))
+        return services::Failure{u"cannot enter the folder %1"_s.arg(folder)};
+    return {};
 }
 
 int runTavelin(int argc, char* argv[]) {
@@ -144,10 +141,11 @@ int runTavelin(int argc, char* argv[]) {
     case CommandLine::Action::Start:
         break;
     }
-    QString error;
-    if (!commandLine.folder.isEmpty() && !isFolder(commandLine.folder, &error)) {
-        write(stderr, kName + u": "_s + error + u'\n');
-        return 2;
+    if (!commandLine.folder.isEmpty()) {
+        if (const services::Outcome<void> found = isFolder(commandLine.folder); !found.ok()) {
+            write(stderr, kName + u": "_s + found.reason() + u'\n');
+            return 2;
+        }
     }
 
     // The folder is entered once the application exists: Qt has found its plugins by then,
@@ -159,9 +157,11 @@ int runTavelin(int argc, char* argv[]) {
         if (folder.isEmpty())
             return 0;
     }
-    if (!folder.isEmpty() && !enterMenuFolder(folder, &error)) {
-        write(stderr, kName + u": "_s + error + u'\n');
-        return 2;
+    if (!folder.isEmpty()) {
+        if (const services::Outcome<void> entered = enterMenuFolder(folder); !entered.ok()) {
+            write(stderr, kName + u": "_s + entered.reason() + u'\n');
+            return 2;
+        }
     }
     const std::unique_ptr<Form1> window = startTavelin();
     return QApplication::exec();

@@ -5,6 +5,8 @@
 // desktop entry's: started from the desktop's menu, Tavelin has no menu folder of its own, so it
 // looks for one on the mounted media, and asks the user when that finds none or several.
 
+#include "services/outcome.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -34,12 +36,12 @@ QStringList foldersWithMenu(const QStringList& roots);
 // several; or, when there is none, a folder the user chooses. Empty when the user cancels.
 QString chooseMenuFolder(const QStringList& candidates, QWidget* parent = nullptr);
 
-// Whether `folder` names a folder; false with the reason when not.
-bool isFolder(const QString& folder, QString* error);
+// Whether `folder` names a folder, and why not.
+services::Outcome<void> isFolder(const QString& folder);
 
-// Enters the menu folder, so that the menu reads its arun.txt and installers start there; false
+// Enters the menu folder, so that the menu reads its arun.txt and installers start there; fails
 // with the reason when the folder cannot be entered.
-bool enterMenuFolder(const QString& folder, QString* error);
+services::Outcome<void> enterMenuFolder(const QString& folder);
 
 // The whole program: reads the command line, finds the menu folder, shows the menu and runs it.
 // Returns the process's exit status.

@@ -55,38 +55,6 @@ struct Line {
     QString text;
 };
 
-// Whether a character would act on a terminal instead of showing: the control characters, the
-// line and paragraph separators, and the bidirectional overrides, which reorder what follows.
-bool actsOnTerminal(char32_t c) {
-    const auto category = QChar::category(c);
-    return category == QChar::Other_Control || category == QChar::Separator_Line ||
-           category == QChar::Separator_Paragraph || (c >= 0x202A && c <= 0x202E) ||
-           (c >= 0x2066 && c <= 0x2069);
-}
-
-// A menu file written to harm can hold escape sequences that would erase or rewrite the lines
-// around them; the text output shows each such character as an escape instead.
-QString visible(const QString& text) {
-    QString shown;
-    shown.reserve(text.size());
-    for (const char32_t c : text.toUcs4()) {
-        if (!actsOnTerminal(c)) {
-            shown += QString::fromUcs4(&c, 1);
-        } else if (c == u'\t') {
-            shown += u"\\t"_s;
-        } else if (c == u'\n') {
-            shown += u"\\n"_s;
-        } else if (c == u'\r') {
-            shown += u"\\r"_s;
-        } else if (c < 0x80) {
-            shown += u"\\x%1"_s.arg(uint(c), 2, 16, QChar(u'0'));
-        } else {
-            shown += u"\\u%1"_s.arg(uint(c), 4, 16, QChar(u'0'));
-        }
-    }
-    return shown;
-}
-
 QJsonObject fieldJson(const MenuField& field) {
     return {{u"value"_s, field.value}, {u"line"_s, field.line}, {u"column"_s, field.column}};
 }
@@ -120,7 +88,8 @@ QStringList reportLines(const CheckResult& result, const QString& shownPath) {
     // The form the menu's own reports take; a finding about the whole file has no place in it, as
     // compilers print it.
     for (const Line& line : lines)
-        text << visible(menu::placeIn(shownPath, line.line, line.column) + u": "_s + line.text);
+        text << menu::visible(menu::placeIn(shownPath, line.line, line.column) + u": "_s +
+                              line.text);
     text << summaryLine(result);
     return text;
 }

@@ -26,9 +26,10 @@ QString install(const MenuState& state) {
         return {};
     // Said where the command line stands, as tavelin-check says it.
     const MenuState::FilePlace at = state.progcmdAt[slot];
-    return menu::placeIn(state.basepath + QStringLiteral("arun.txt"), at.line, at.column) +
-           QStringLiteral(": error: %1 cannot be installed: %2")
-               .arg(menu::entryLabel(state.selprog + 1, state.progname[slot]), started.reason());
+    return menu::visible(
+        menu::placeIn(state.basepath + QStringLiteral("arun.txt"), at.line, at.column) +
+        QStringLiteral(": error: %1 cannot be installed: %2")
+            .arg(menu::entryLabel(state.selprog + 1, state.progname[slot]), started.reason()));
 }
 
 } // namespace

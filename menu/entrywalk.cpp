@@ -12,7 +12,37 @@ QString quote(const QString& text) {
     return u'"' + text + u'"';
 }
 
+// Whether a character would act on a terminal instead of showing: the control characters, the
+// line and paragraph separators, and the bidirectional overrides, which reorder what follows.
+bool actsOnTerminal(char32_t c) {
+    const auto category = QChar::category(c);
+    return category == QChar::Other_Control || category == QChar::Separator_Line ||
+           category == QChar::Separator_Paragraph || (c >= 0x202A && c <= 0x202E) ||
+           (c >= 0x2066 && c <= 0x2069);
+}
+
 } // namespace
+
+QString visible(const QString& text) {
+    QString shown;
+    shown.reserve(text.size());
+    for (const char32_t c : text.toUcs4()) {
+        if (!actsOnTerminal(c)) {
+            shown += QString::fromUcs4(&c, 1);
+        } else if (c == u'\t') {
+            shown += u"\\t"_s;
+        } else if (c == u'\n') {
+            shown += u"\\n"_s;
+        } else if (c == u'\r') {
+            shown += u"\\r"_s;
+        } else if (c < 0x80) {
+            shown += u"\\x%1"_s.arg(uint(c), 2, 16, QChar(u'0'));
+        } else {
+            shown += u"\\u%1"_s.arg(uint(c), 4, 16, QChar(u'0'));
+        }
+    }
+    return shown;
+}
 
 QString Entry::label() const {
     return entryLabel(number, name.tooLong ? QString() : name.value);
@@ -32,7 +62,7 @@ QString placeIn(const QString& file, int line, int column) {
 }
 
 QString errorLine(const QString& file, const Problem& problem) {
-    return placeIn(file, problem.line, problem.column) + u": error: "_s + problem.message;
+    return visible(placeIn(file, problem.line, problem.column) + u": error: "_s + problem.message);
 }
 
 EntryWalk::EntryWalk(MenuFileReader& reader)

@@ -50,8 +50,14 @@ Problem cannotOpen(const QString& reason);
 
 // "arun.txt:7:1", or "arun.txt" for the file as a whole: how editors and CI find a place.
 QString placeIn(const QString& file, int line, int column);
-// The problem as tavelin-check writes an error: "arun.txt:7:1: error: message".
+// The problem as tavelin-check writes an error: "arun.txt:7:1: error: message", made visible.
 QString errorLine(const QString& file, const Problem& problem);
+
+// A menu file written to harm can hold escape sequences that would erase or rewrite the lines
+// around them on a terminal: each character that would act on a terminal instead of showing (the
+// control characters, the line and paragraph separators, the bidirectional overrides) is shown
+// as an escape instead ("\x1b", "\u202e").
+QString visible(const QString& text);
 
 // Walks a menu file's entries in the menu's own steps, field by field: first the default
 // picture, then entry after entry, each its name and picture, and then its command line and

@@ -208,11 +208,10 @@ void tst_CommandLine::offersAFolderChooserWhenNoMenuIsFound() {
 void tst_CommandLine::entersTheMenuFolder() {
     QTemporaryDir folder;
     const QString previous = QDir::currentPath();
-    QString error;
-    const bool entered = enterMenuFolder(folder.path(), &error);
+    const services::Outcome<void> entered = enterMenuFolder(folder.path());
     const QString current = QDir::currentPath();
     QDir::setCurrent(previous);
-    QVERIFY2(entered, qPrintable(error));
+    QVERIFY2(entered.ok(), qPrintable(entered.reason()));
     QCOMPARE(current, QDir(folder.path()).canonicalPath());
 }
 
@@ -221,11 +220,12 @@ void tst_CommandLine::refusesWhatIsNoFolder() {
     const QString file = folder.filePath(u"arun.txt"_s);
     QFile(file).open(QIODevice::WriteOnly);
     const QString previous = QDir::currentPath();
-    QString error;
-    QVERIFY(!enterMenuFolder(file, &error));
-    QCOMPARE(error, file + u" is not a folder"_s);
-    QVERIFY(!enterMenuFolder(folder.filePath(u"gone"_s), &error));
-    QCOMPARE(error, u"there is no folder "_s + folder.filePath(u"gone"_s));
+    const services::Outcome<void> notFolder = enterMenuFolder(file);
+    QVERIFY(!notFolder.ok());
+    QCOMPARE(notFolder.reason(), file + u" is not a folder"_s);
+    const services::Outcome<void> gone = enterMenuFolder(folder.filePath(u"gone"_s));
+    QVERIFY(!gone.ok());
+    QCOMPARE(gone.reason(), u"there is no folder "_s + folder.filePath(u"gone"_s));
     QCOMPARE(QDir::currentPath(), previous);
 }
 

@@ -326,6 +326,11 @@ void TestLoader::reportSaysWhy_data() {
         << "Error 500"
         << "arun.txt:7:1: error: picture \"birds.png\" of entry 2 \"Birds\" cannot be loaded: No "
            "such file or directory";
+    QTest::newRow("escape sequence in the name")
+        << def + "Evil\x1b[2J\r\nbirds.png\r\n./birds.sh\r\nWatches.\r\n"
+        << "Error 500"
+        << "arun.txt:3:1: error: picture \"birds.png\" of entry 1 \"Evil\\x1b[2J\" cannot be "
+           "loaded: No such file or directory";
     QTest::newRow("picture is a folder")
         << def + "Birds\r\n  pics\r\n./birds.sh\r\nWatches.\r\n"
         << "Error 500"
