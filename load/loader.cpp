@@ -43,10 +43,9 @@ QString checkHint(const QString& file) {
 
 // The report says what failed and where. When the file is not to blame, because the process or
 // the system ran out of descriptors or memory, tavelin-check has nothing to add.
-void report(const QString& title, const QString& file, const menu::Problem& problem,
-            const QString& reason) {
+void report(const QString& title, const QString& file, const menu::Problem& problem) {
     QString details = menu::errorLine(file, problem);
-    if (!services::isResourceShortage(reason))
+    if (!services::isResourceShortage(problem.reason))
         details += QLatin1Char('\n') + checkHint(file);
     forms::showErrorReport(title, QStringLiteral("File Open Error"), details);
 }
@@ -103,9 +102,8 @@ void fitDecodersToDescriptors() {
 }
 
 // Reads the entries, one slot and one icon each, until the file ends or the walk finds the
-// problem at which the menu stops; what was done before it stays done. Returns the reason of a
-// picture that failed.
-QString loadEntries(Form1& form, menu::EntryWalk& walk, services::PictureSource& pictures) {
+// problem at which the menu stops; what was done before it stays done.
+void loadEntries(Form1& form, menu::EntryWalk& walk, services::PictureSource& pictures) {
     MenuState& state = form.state;
     state.loadcount = 0;
     menu::Entry entry;
@@ -131,7 +129,7 @@ QString loadEntries(Form1& form, menu::EntryWalk& walk, services::PictureSource&
             pictures.take(services::findFile(state.basepath + state.progpic[slot]));
         if (!picture.ok()) {
             walk.pictureFailed(entry, picture.reason());
-            return picture.reason();
+            return;
         }
         icon->setPicture(picture.value());
 
@@ -149,14 +147,13 @@ QString loadEntries(Form1& form, menu::EntryWalk& walk, services::PictureSource&
             state.progcmdAt[slot] = {entry.command.line, entry.command.column};
         }
         if (!complete || walk.failed())
-            return {};
+            return;
         state.progdesc[slot] = entry.description.value;
         // Counts the entries read whole: INSTALL starts none other.
         ++state.loadcount;
     }
     if (!walk.failed())
         state.numprogs = state.loadcount;
-    return {};
 }
 
 } // namespace
@@ -188,8 +185,7 @@ void loadcfg(Form1& form, services::PictureSource& pictures) {
     const QString path = services::findFile(state.basepath + QStringLiteral("arun.txt"));
     const services::Outcome<std::unique_ptr<QFile>> opened = services::openRegularFile(path);
     if (!opened.ok()) {
-        report(QStringLiteral("Error 300"), path, menu::cannotOpen(opened.reason()),
-               opened.reason());
+        report(QStringLiteral("Error 300"), path, menu::cannotOpen(opened.reason()));
     } else {
         fitDecodersToDescriptors();
         planPictures(*opened.value(), state.basepath, pictures);
@@ -209,9 +205,9 @@ void loadcfg(Form1& form, services::PictureSource& pictures) {
                 std::fprintf(stderr, "tavelin: %s: %s\n", qPrintable(file),
                              qPrintable(picture.reason()));
         }
-        const QString pictureReason = loadEntries(form, walk, pictures);
+        loadEntries(form, walk, pictures);
         if (walk.failed())
-            report(QStringLiteral("Error 500"), path, walk.problems().constFirst(), pictureReason);
+            report(QStringLiteral("Error 500"), path, walk.problems().constFirst());
     }
     // Nothing is selected when start-up ends, however the read went, so INSTALL must not offer
     // to start an entry the user never picked.

@@ -54,7 +54,8 @@ QString entryLabel(int number, const QString& name) {
 }
 
 Problem cannotOpen(const QString& reason) {
-    return {Problem::Kind::CannotOpen, 0, 0, u"cannot open the menu file: %1"_s.arg(reason)};
+    return {Problem::Kind::CannotOpen, 0, 0, u"cannot open the menu file: %1"_s.arg(reason),
+            reason};
 }
 
 QString placeIn(const QString& file, int line, int column) {
@@ -159,9 +160,11 @@ bool EntryWalk::readTail(Entry& entry) {
 }
 
 const Problem& EntryWalk::pictureFailed(const Entry& entry, const QString& reason) {
-    return record(Problem::Kind::Picture, entry.picture,
-                  u"picture %1 of %2 cannot be loaded: %3"_s.arg(quote(entry.picture.value),
-                                                                 entry.label(), reason));
+    Problem& problem = record(Problem::Kind::Picture, entry.picture,
+                              u"picture %1 of %2 cannot be loaded: %3"_s.arg(
+                                  quote(entry.picture.value), entry.label(), reason));
+    problem.reason = reason;
+    return problem;
 }
 
 // A picture path or command line that is too long cannot be read: cut short, it would name
@@ -196,9 +199,9 @@ bool EntryWalk::readingStopped() {
     return true;
 }
 
-const Problem& EntryWalk::record(Problem::Kind kind, const MenuField& at, const QString& message) {
-    m_problems.append({kind, at.line, at.column, message});
-    return m_problems.constLast();
+Problem& EntryWalk::record(Problem::Kind kind, const MenuField& at, const QString& message) {
+    m_problems.append({kind, at.line, at.column, message, {}});
+    return m_problems.last();
 }
 
 } // namespace menu

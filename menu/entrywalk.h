@@ -44,6 +44,9 @@ struct Problem {
     int line = 0; // 1-based; 0 for the file as a whole
     int column = 0;
     QString message;
+    // For a file or a picture that could not be opened or loaded, the reason that the system or
+    // the decoder gave ("No such file or directory"), which the message quotes.
+    QString reason;
 };
 
 Problem cannotOpen(const QString& reason);
@@ -102,7 +105,7 @@ private:
     void checkLength(const Entry& entry, const MenuField& field, const QString& what);
     void endsInside(const Entry& entry, const QString& missing);
     bool readingStopped();
-    const Problem& record(Problem::Kind kind, const MenuField& at, const QString& message);
+    Problem& record(Problem::Kind kind, const MenuField& at, const QString& message);
 
     MenuFileReader& m_reader;
     std::optional<MenuField> m_ahead;
