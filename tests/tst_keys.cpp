@@ -25,14 +25,14 @@ QColor iconColour(int index) {
 // colour of its own, and an installer that is not there.
 void writeMenu(const MenuFolder& folder, int entries) {
     folder.picture("default.png", kDefaultColour);
-    QByteArray text = "default.png\r\n";
+    QList<MenuEntryText> text;
     for (int i = 0; i < entries; ++i) {
         const QByteArray number = QByteArray::number(i);
         folder.picture("icon" + number + ".png", iconColour(i));
-        text += "Program " + number + "\r\nicon" + number + ".png\r\n./not-there.sh\r\n" +
-                "\"Installs program " + number + ", quickly\"\r\n";
+        text.append({"Program " + number, "icon" + number + ".png", "./not-there.sh",
+                     "\"Installs program " + number + ", quickly\""});
     }
-    folder.menu(text);
+    folder.menu(menuText("default.png", text));
 }
 
 std::unique_ptr<Form1> startOn(const MenuFolder& folder, int entries) {
