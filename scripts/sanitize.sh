@@ -14,4 +14,6 @@ cmake --build "$build" -j"$(nproc)"
 # static initialisation are off by default and cheap enough here.
 export ASAN_OPTIONS=detect_leaks=1:detect_stack_use_after_return=1:check_initialization_order=1:strict_init_order=1:halt_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+# One suppression, for libdbus's own buffer (see the file).
+export LSAN_OPTIONS=suppressions=$PWD/scripts/lsan.supp:print_suppressions=0
 ctest --test-dir "$build" --output-on-failure -j"$(nproc)"
