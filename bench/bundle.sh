@@ -60,18 +60,10 @@ if [ "$(id -u)" -eq 0 ]; then
     stick="$work/mnt/Démo stick"
 fi
 
-median() { sort -n | awk '{ v[NR] = $1 } END { print (NR ? v[int((NR + 1) / 2)] : "-") }'; }
-
-display=
-for n in $(seq 90 130); do
-    [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ] || { display=:$n; break; }
-done
-[ -n "$display" ] || { echo "no free X display number" >&2; exit 1; }
-Xvfb "$display" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
-xvfb=$!
-export DISPLAY=$display
+# shellcheck source=bench/common.sh
+source "$(dirname "$0")/common.sh"
+start_xvfb
 unset QT_QPA_PLATFORM
-for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
 
 # The installed program runs in the menu's folder; the bundle, as a desktop starts it, with
 # "sh autorun.sh" from elsewhere.

@@ -87,18 +87,11 @@ pictures_of() {
     awk 'NR == 1 || (NR - 1) % 4 == 2 { sub(/\r$/, ""); print }' "$work/$1/arun.txt"
 }
 
-median() { sort -n | awk '{ v[NR] = $1 } END { print (NR ? v[int((NR + 1) / 2)] : "-") }'; }
-
-display=
-for n in $(seq 90 130); do
-    [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ] || { display=:$n; break; }
-done
-[ -n "$display" ] || { echo "no free X display number" >&2; exit 1; }
-Xvfb "$display" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
-xvfb=$!
+# shellcheck source=bench/common.sh
+source "$(dirname "$0")/common.sh"
+start_xvfb
 trap 'kill "$xvfb" 2>/dev/null || true' EXIT
-export DISPLAY=$display QT_QPA_PLATFORM=xcb
-for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
+export QT_QPA_PLATFORM=xcb
 
 # startup TITLE MENU PROGRAM [ARGUMENT...]: "milliseconds peakMB", medians of $runs after one
 # run that warms the caches.
