@@ -115,6 +115,18 @@ def has(node, state):
 
 def main():
     tavelin = os.path.abspath(sys.argv[1])
+    # An X server that has just come up now and then turns away the menu's first connection
+    # ("could not connect to display"), which is no fault of the menu: a menu that ends before
+    # it shows gets a new server, twice at the most.
+    check(any(session(tavelin) for _ in range(3)), "the menu starts on an X server of its own")
+    for failure in failures:
+        print("FAIL: " + failure)
+    print(f"{'FAILED' if failures else 'PASSED'}: the menu over AT-SPI")
+    return 1 if failures else 0
+
+
+def session(tavelin):
+    """Runs the checks on a new X server; False when the menu ended before it could be read."""
     server = subprocess.Popen(["Xvfb", "-displayfd", "1", "-screen", "0", "1024x768x24",
                                "-nolisten", "tcp"], stdout=subprocess.PIPE,
                               stderr=subprocess.DEVNULL)
@@ -130,7 +142,11 @@ def main():
             write_menu(folder, 3)
             menu = subprocess.Popen([tavelin], cwd=folder, env=env)
             processes.append(menu)
+            wait_for(lambda: menu.poll() is not None or application(menu.pid))
+            if menu.poll() is not None:
+                return False
             run_checks(menu.pid, env)
+            return True
     finally:
         for process in reversed(processes):
             process.terminate()
@@ -139,11 +155,6 @@ def main():
             except subprocess.TimeoutExpired:
                 process.kill()
                 process.wait()
-
-    for failure in failures:
-        print("FAIL: " + failure)
-    print(f"{'FAILED' if failures else 'PASSED'}: the menu over AT-SPI")
-    return 1 if failures else 0
 
 
 def run_checks(pid, env):
