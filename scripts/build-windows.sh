@@ -1,0 +1,80 @@
+#!/usr/bin/env bash
+# Builds tavelin.exe, a self-contained Windows program (x86-64, Qt linked statically), on Debian 12.
+#
+# Debian ships no Qt for MinGW, so the first run builds one from Debian's own qt6-base source (the
+# Qt the Linux build uses) into a cache outside the repository and reuses it after that:
+# TAVELIN_QT_WINDOWS names it (default ~/.cache/tavelin/qt-6.4.2-mingw-static). That build takes
+# some 40 minutes on two cores. The program is then configured with the cache's qt-cmake in
+# TAVELIN_WINDOWS_BUILD_DIR (default build-windows) and ends up there as tavelin.exe.
+#   --qt-only   build (or check) the cached Qt and stop
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+qt=${TAVELIN_QT_WINDOWS:-${XDG_CACHE_HOME:-$HOME/.cache}/tavelin/qt-6.4.2-mingw-static}
+build=${TAVELIN_WINDOWS_BUILD_DIR:-build-windows}
+qt_only=false
+[ "${1:-}" = --qt-only ] && qt_only=true
+
+sudo=()
+[ "$(id -u)" -eq 0 ] || sudo=(sudo)
+# The host tools (moc, rcc, uic) and their CMake packages come from the Linux Qt of the same version.
+packages=(g++-mingw-w64-x86-64-posix ninja-build cmake qt6-base-dev qt6-base-dev-tools dpkg-dev xz-utils)
+missing=()
+for p in "${packages[@]}"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+done
+if [ ${#missing[@]} -gt 0 ]; then
+    echo "Installing: ${missing[*]}" >&2
+    export DEBIAN_FRONTEND=noninteractive
+    "${sudo[@]}" apt-get update -qq
+    "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+fi
+
+toolchain=$(realpath scripts/mingw-w64.cmake)
+
+build_qt() {
+    local work src
+    work=$(mktemp -d "${TMPDIR:-/tmp}/tavelin-qt-windows.XXXXXX")
+    # shellcheck disable=SC2064
+    trap "rm -rf '$work'" EXIT
+    # Debian's source archive, from the mirror apt already uses.
+    if ! apt-get source --print-uris qt6-base >/dev/null 2>&1 ||
+        [ -z "$(apt-get source --print-uris qt6-base 2>/dev/null | grep -o "orig.tar")" ]; then
+        local list=/etc/apt/sources.list.d/tavelin-deb-src.sources
+        sed -n '/^Types: deb$/,/^$/p' /etc/apt/sources.list.d/debian.sources |
+            sed 's/^Types: deb$/Types: deb-src/' | "${sudo[@]}" tee "$list" >/dev/null
+        "${sudo[@]}" apt-get update -qq
+    fi
+    (cd "$work" && apt-get source -qq --download-only qt6-base=6.4.2+dfsg-10 >/dev/null 2>&1 ||
+        apt-get source -qq --download-only qt6-base >/dev/null)
+    tar -C "$work" -xf "$work"/qt6-base_6.4.2*.orig.tar.xz
+    src=$(find "$work" -maxdepth 1 -type d -name 'qtbase-everywhere-src-*' | head -n 1)
+    echo "== Qt for Windows: configuring $(basename "$src") into $qt" >&2
+    # Tablet support is off because Debian's repacked source drops its Windows header; OpenGL stays
+    # on because the Windows platform plugin does not compile without it in this version.
+    cmake -S "$src" -B "$work/build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
+        -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$qt.part" \
+        -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake \
+        -DBUILD_SHARED_LIBS=OFF -DQT_BUILD_EXAMPLES=OFF -DQT_BUILD_TESTS=OFF \
+        -DFEATURE_sql=OFF -DFEATURE_network=OFF -DFEATURE_dbus=OFF -DFEATURE_printsupport=OFF \
+        -DFEATURE_xml=OFF -DFEATURE_icu=OFF -DFEATURE_system_jpeg=OFF -DFEATURE_system_png=OFF \
+        -DFEATURE_system_freetype=OFF -DFEATURE_system_harfbuzz=OFF -DFEATURE_system_pcre2=OFF \
+        -DFEATURE_tabletevent=OFF >"$work/configure.log" ||
+        { tail -n 30 "$work/configure.log" >&2; exit 1; }
+    echo "== Qt for Windows: building (about 1100 steps, some 40 minutes on two cores)" >&2
+    cmake --build "$work/build" -j"$(nproc)"
+    rm -rf "$qt.part"
+    cmake --install "$work/build" >/dev/null
+    rm -rf "$qt"
+    mv "$qt.part" "$qt"
+    rm -rf "$work"
+    trap - EXIT
+}
+
+if [ ! -x "$qt/bin/qt-cmake" ]; then
+    mkdir -p "$(dirname "$qt")"
+    start=$(date +%s)
+    build_qt
+    echo "== Qt for Windows built in $(($(date +%s) - start)) s: $(du -sh "$qt" | cut -f1) in $qt" >&2
+fi
+$qt_only && exit 0
