@@ -20,7 +20,7 @@ bool KeyPreview::eventFilter(QObject* watched, QEvent* event) {
     const auto* key = static_cast<QKeyEvent*>(event);
     if ((key->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier || !m_keys.contains(key->key()))
         return false;
-    emit keyDown(key->key());
+    emit keyDown(key->key(), key->isAutoRepeat());
     return true;
 }
 

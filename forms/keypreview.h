@@ -9,8 +9,8 @@ namespace forms {
 
 // Gives a window the keys of a set before any of its controls sees them. A press of one of them,
 // with no modifier but the keypad's, that goes to the window or to a control in it raises
-// keyDown() and goes no further. Keys reach a window only while it has the keyboard focus; those
-// typed into a message box go to the box.
+// keyDown(), saying whether the key is held down and repeating, and goes no further. Keys reach a
+// window only while it has the keyboard focus; those typed into a message box go to the box.
 //
 // Qt's window shortcuts would do the same, but only while Qt counts the window as active, which
 // an X server without a window manager never makes it.
@@ -20,7 +20,7 @@ public:
     KeyPreview(QWidget* window, const QList<int>& keys);
 
 signals:
-    void keyDown(int key);
+    void keyDown(int key, bool autoRepeat);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

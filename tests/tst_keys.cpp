@@ -5,6 +5,7 @@
 
 #include <QAccessible>
 #include <QApplication>
+#include <QKeyEvent>
 #include <QTest>
 #include <QTextDocument>
 #include <QtGui/private/qguiapplication_p.h>
@@ -151,6 +152,8 @@ private slots:
     void stepsGoOnFromWhereKeysLeftTheStrip();
     void returnAndEnterPressInstall_data();
     void returnAndEnterPressInstall();
+    void heldKeyInstallsOnce_data();
+    void heldKeyInstallsOnce();
     void escapeCloses();
     void noEntriesNoKeys();
     void focusOnTheStripWhenOpened();
@@ -355,6 +358,45 @@ void TestKeys::returnAndEnterPressInstall() {
     QCOMPARE(recorder.reports, QStringList{"Error 900 / Installer not found"});
     QVERIFY(form->isVisible());
     QVERIFY(form->Command1->isVisible());
+}
+
+// A key held down repeats (here 30 times, a second of a fast repeat): the selection keys move on
+// with it, but Return and Enter press INSTALL once only.
+void TestKeys::heldKeyInstallsOnce_data() {
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+
+    QTest::newRow("Return") << int(Qt::Key_Return) << int(Qt::NoModifier);
+    QTest::newRow("Enter on the keypad") << int(Qt::Key_Enter) << int(Qt::KeypadModifier);
+}
+
+void TestKeys::heldKeyInstallsOnce() {
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+
+    MenuFolder folder;
+    ReportRecorder recorder;
+    const std::unique_ptr<Form1> form = startOn(folder, 12);
+    QVERIFY(form);
+    const auto hold = [](int held, Qt::KeyboardModifiers with, int repeats) {
+        for (int i = 0; i <= repeats; ++i) {
+            QKeyEvent down(QEvent::KeyPress, held, with, QString(), i > 0);
+            QApplication::sendEvent(QApplication::focusWidget(), &down);
+        }
+        QKeyEvent up(QEvent::KeyRelease, held, with);
+        QApplication::sendEvent(QApplication::focusWidget(), &up);
+    };
+
+    hold(Qt::Key_Down, Qt::NoModifier, 4);
+    QCOMPARE(int(form->state.selprog), 4);
+
+    // The installer named is not there, so each press of INSTALL shows in a report of its own.
+    hold(key, Qt::KeyboardModifiers(modifiers), 30);
+    QCOMPARE(recorder.reports, QStringList{"Error 900 / Installer not found"});
+    // Pressed again, it installs again.
+    hold(key, Qt::KeyboardModifiers(modifiers), 0);
+    QCOMPARE(recorder.reports.size(), 2);
+    QVERIFY(form->isVisible());
 }
 
 void TestKeys::escapeCloses() {
