@@ -3,6 +3,7 @@
 #include <QList>
 #include <QObject>
 
+class QKeyEvent;
 class QWidget;
 
 namespace forms {
@@ -14,6 +15,11 @@ namespace forms {
 //
 // Qt's window shortcuts would do the same, but only while Qt counts the window as active, which
 // an X server without a window manager never makes it.
+//
+// A held key repeats. X delivers each repeat as a release and a press at the same moment, and Qt
+// marks the press as a repeat only when the press has already arrived as it reads the release;
+// on a busy machine many do not. So a press that comes at the moment of its key's release, by
+// the events' own clocks, counts as a repeat too.
 class KeyPreview : public QObject {
     Q_OBJECT
 public:
@@ -26,8 +32,12 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    bool repeats(const QKeyEvent& press) const;
+
     QWidget* m_window;
     QList<int> m_keys;
+    int m_releasedKey = 0;
+    quint64 m_releasedAt = 0;
 };
 
 } // namespace forms

@@ -361,30 +361,46 @@ void TestKeys::returnAndEnterPressInstall() {
 }
 
 // A key held down repeats (here 30 times, a second of a fast repeat): the selection keys move on
-// with it, but Return and Enter press INSTALL once only.
+// with it, but Return and Enter press INSTALL once only. X makes each repeat a release and a press
+// at the same moment, which Qt marks as a repeat only when it sees both in time.
 void TestKeys::heldKeyInstallsOnce_data() {
     QTest::addColumn<int>("key");
     QTest::addColumn<int>("modifiers");
+    QTest::addColumn<bool>("marked"); // Qt marked the repeats; else they come as release and press
 
-    QTest::newRow("Return") << int(Qt::Key_Return) << int(Qt::NoModifier);
-    QTest::newRow("Enter on the keypad") << int(Qt::Key_Enter) << int(Qt::KeypadModifier);
+    QTest::newRow("Return") << int(Qt::Key_Return) << int(Qt::NoModifier) << true;
+    QTest::newRow("Return, unmarked") << int(Qt::Key_Return) << int(Qt::NoModifier) << false;
+    QTest::newRow("Enter on the keypad") << int(Qt::Key_Enter) << int(Qt::KeypadModifier) << true;
+    QTest::newRow("Enter on the keypad, unmarked")
+        << int(Qt::Key_Enter) << int(Qt::KeypadModifier) << false;
 }
 
 void TestKeys::heldKeyInstallsOnce() {
     QFETCH(int, key);
     QFETCH(int, modifiers);
+    QFETCH(bool, marked);
 
     MenuFolder folder;
     ReportRecorder recorder;
     const std::unique_ptr<Form1> form = startOn(folder, 12);
     QVERIFY(form);
-    const auto hold = [](int held, Qt::KeyboardModifiers with, int repeats) {
-        for (int i = 0; i <= repeats; ++i) {
-            QKeyEvent down(QEvent::KeyPress, held, with, QString(), i > 0);
-            QApplication::sendEvent(QApplication::focusWidget(), &down);
+    // Key events as the X server makes them, 33 ms apart, the first 250 ms before the repeats.
+    quint64 time = 1000;
+    const auto send = [&](QEvent::Type type, int held, Qt::KeyboardModifiers with, bool repeat) {
+        QKeyEvent event(type, held, with, QString(), repeat);
+        event.setTimestamp(time);
+        QApplication::sendEvent(QApplication::focusWidget(), &event);
+    };
+    const auto hold = [&](int held, Qt::KeyboardModifiers with, int repeats) {
+        time += 1000;
+        send(QEvent::KeyPress, held, with, false);
+        time += 250;
+        for (int i = 0; i < repeats; ++i, time += 33) {
+            if (!marked)
+                send(QEvent::KeyRelease, held, with, false);
+            send(QEvent::KeyPress, held, with, marked);
         }
-        QKeyEvent up(QEvent::KeyRelease, held, with);
-        QApplication::sendEvent(QApplication::focusWidget(), &up);
+        send(QEvent::KeyRelease, held, with, false);
     };
 
     hold(Qt::Key_Down, Qt::NoModifier, 4);
