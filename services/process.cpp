@@ -1,6 +1,7 @@
 #include "services/process.h"
 
 #include "services/findfile.h"
+#include "services/inheritedenvironment.h"
 #include "services/programfile.h"
 
 #include <QDir>
@@ -109,6 +110,7 @@ Outcome<qint64> startCommandLine(const QString& commandLine) {
     QProcess process;
     process.setProgram(plan.program);
     process.setArguments(plan.arguments + command.arguments);
+    process.setProcessEnvironment(inheritedEnvironment(QProcessEnvironment::systemEnvironment()));
     qint64 pid = -1;
     if (!process.startDetached(&pid)) {
         return Failure{plan.ok() ? QStringLiteral("program \"%1\" cannot be started: %2")

@@ -29,9 +29,10 @@ Command splitCommandLine(const QString& commandLine);
 QString findProgram(const QString& program, const QString& folder);
 
 // Starts the command line as a process of its own in the current directory, with the menu's
-// environment, and returns at once with its process id: nothing waits for it and it outlives the
-// menu. Fails when the command line is empty, its program is not found or cannot be started. A
-// program without execute permission starts as planProgramStart() says.
+// environment as inheritedEnvironment() gives it back, and returns at once with its process id:
+// nothing waits for it and it outlives the menu. Fails when the command line is empty, its program
+// is not found or cannot be started. A program without execute permission starts as
+// planProgramStart() says.
 Outcome<qint64> startCommandLine(const QString& commandLine);
 
 } // namespace services
