@@ -13,7 +13,8 @@ packages=(
     xvfb xauth xdotool x11-utils
     dbus-daemon at-spi2-core python3-gi gir1.2-atspi-2.0   # the screen reader's view, read over AT-SPI
     desktop-file-utils
-    binutils    # readelf and strip for tavelin-bundle, which the bundle test runs
+    binutils    # readelf, strip and ld for tavelin-bundle, which the bundle test runs
+    qt6-wayland icu-devtools    # the bundle's Wayland platform and the ICU data cut to size
     clang libclang-rt-14-dev    # libFuzzer and the sanitizers' runtime for scripts/fuzz.sh
 )
 
