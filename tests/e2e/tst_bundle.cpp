@@ -230,7 +230,7 @@ void tst_Bundle::bundle(const QStringList& arguments, int exitCode, QByteArray* 
     QProcess tool;
     tool.setProcessEnvironment(environment);
     tool.start(u"bash"_s, QStringList{QStringLiteral(TAVELIN_BUNDLE_TOOL)} + arguments);
-    const bool finished = tool.waitForFinished(300000);
+    const bool finished = tool.waitForFinished(600000);
     if (!finished)
         tool.kill();
     QVERIFY2(finished, "tavelin-bundle did not finish");
@@ -612,8 +612,8 @@ void tst_Bundle::keepsAWholeBundleWhenInterrupted_data() {
 
     // Each acts once: the first time that it is run.
     const QByteArray once = "[ -e \"$0.done\" ] && exit 0\n: > \"$0.done\"\n";
-    QTest::newRow("SIGINT after the first removal") << u"rm"_s << once + "kill -INT $PPID\n"
-                                                    << 130 << true;
+    QTest::newRow("Ctrl+C at the first removal") << u"rm"_s << once + "kill -INT 0\n"
+                                                 << 130 << true;
     QTest::newRow("SIGKILL while copying")
         << u"cp"_s
         << QByteArray("[ $(ls \"$0\".* 2>/dev/null | wc -l) -ge 8 ] && kill -KILL $PPID\n"
@@ -647,8 +647,10 @@ void tst_Bundle::keepsAWholeBundleWhenInterrupted() {
     environment.insert(u"PATH"_s, tools + u':' + environment.value(u"PATH"_s));
     QProcess broken;
     broken.setProcessEnvironment(environment);
+    // A session of its own, as a terminal's Ctrl+C reaches all of the tool's processes at once.
+    broken.setChildProcessModifier([] { ::setsid(); });
     broken.start(u"bash"_s, {QStringLiteral(TAVELIN_BUNDLE_TOOL), stick});
-    QVERIFY(broken.waitForFinished(300000));
+    QVERIFY(broken.waitForFinished(600000));
     const QByteArray output = broken.readAllStandardOutput() + broken.readAllStandardError();
     if (exitCode < 0)
         QCOMPARE(broken.exitStatus(), QProcess::CrashExit);
@@ -685,6 +687,10 @@ int main(int argc, char* argv[]) {
         std::printf("Skipped: not installed: %s\n", qPrintable(missing.join(u", "_s)));
         return 77;
     }
+    // Each run of tavelin-bundle copies and strips some 50 MB, minutes on a busy machine: more
+    // than QtTest's five minutes for a test function that runs it twice.
+    if (!qEnvironmentVariableIsSet("QTEST_FUNCTION_TIMEOUT"))
+        qputenv("QTEST_FUNCTION_TIMEOUT", "1800000");
     tst_Bundle test;
     return QTest::qExec(&test, argc, argv);
 }
