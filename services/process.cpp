@@ -2,6 +2,7 @@
 
 #include "services/consoleprogram.h"
 #include "services/findfile.h"
+#include "services/inheritedenvironment.h"
 #include "services/programfile.h"
 #include "services/terminal.h"
 #include "services/watchedprocess.h"
@@ -113,7 +114,9 @@ Outcome<qint64> startCommandLine(const QString& commandLine,
     if (const std::optional<Terminal> terminal = findTerminal();
         terminal && consoleUse(command, program, QStringLiteral(".")).terminal)
         started = inTerminal(*terminal, started);
-    const Outcome<qint64> pid = startWatched(started, std::move(onQuickFailure));
+    const Outcome<qint64> pid =
+        startWatched(started, inheritedEnvironment(QProcessEnvironment::systemEnvironment()),
+                     std::move(onQuickFailure));
     if (!pid.ok()) {
         return Failure{
             plan.ok()

@@ -36,14 +36,21 @@ struct Descriptor {
     int release() { return std::exchange(fd, -1); }
 };
 
-// Starts argv[0] with argv as it is, with standard input `input` (or the menu's own) and
-// standard error `errors` (or the menu's own), every signal at its default and none blocked, as
-// the program would start from a shell. posix_spawn() gives the exec's failure itself.
-Outcome<pid_t> spawn(const QList<QByteArray>& words, int input, int output, int errors) {
-    std::vector<char*> argv;
-    for (const QByteArray& word : words)
-        argv.push_back(const_cast<char*>(word.constData()));
-    argv.push_back(nullptr);
+// Starts argv[0] with argv as it is, in the environment `variables` (or the menu's own), with
+// standard input `input` (or the menu's own) and standard error `errors` (or the menu's own), every
+// signal at its default and none blocked, as the program would start from a shell. posix_spawn()
+// gives the exec's failure itself.
+Outcome<pid_t> spawn(const QList<QByteArray>& words, int input, int output, int errors,
+                     const QList<QByteArray>* variables = nullptr) {
+    const auto pointers = [](const QList<QByteArray>& texts) {
+        std::vector<char*> list;
+        for (const QByteArray& text : texts)
+            list.push_back(const_cast<char*>(text.constData()));
+        list.push_back(nullptr);
+        return list;
+    };
+    std::vector<char*> argv = pointers(words);
+    std::vector<char*> envp = variables ? pointers(*variables) : std::vector<char*>{};
     posix_spawn_file_actions_t actions;
     posix_spawnattr_t attributes;
     ::posix_spawn_file_actions_init(&actions);
@@ -62,8 +69,8 @@ Outcome<pid_t> spawn(const QList<QByteArray>& words, int input, int output, int 
     ::posix_spawnattr_setsigmask(&attributes, &none);
     ::posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
     pid_t pid = -1;
-    const int error =
-        ::posix_spawn(&pid, argv.front(), &actions, &attributes, argv.data(), environ);
+    const int error = ::posix_spawn(&pid, argv.front(), &actions, &attributes, argv.data(),
+                                    variables ? envp.data() : environ);
     ::posix_spawn_file_actions_destroy(&actions);
     ::posix_spawnattr_destroy(&attributes);
     if (error != 0)
@@ -199,10 +206,14 @@ private:
 
 } // namespace
 
-Outcome<qint64> startWatched(const Command& command, QuickFailureHandler onQuickFailure) {
+Outcome<qint64> startWatched(const Command& command, const QProcessEnvironment& environment,
+                             QuickFailureHandler onQuickFailure) {
     QList<QByteArray> words{QFile::encodeName(command.program)};
     for (const QString& argument : command.arguments)
         words << QFile::encodeName(argument);
+    QList<QByteArray> variables;
+    for (const QString& variable : environment.toStringList())
+        variables << variable.toLocal8Bit();
     int pipe[2];
     if (::pipe2(pipe, O_CLOEXEC) != 0)
         return Failure{QString::fromLocal8Bit(std::strerror(errno))};
@@ -210,7 +221,7 @@ Outcome<qint64> startWatched(const Command& command, QuickFailureHandler onQuick
     Descriptor write;
     read.reset(pipe[0]);
     write.reset(pipe[1]);
-    const Outcome<pid_t> started = spawn(words, -1, -1, write.fd);
+    const Outcome<pid_t> started = spawn(words, -1, -1, write.fd, &variables);
     if (!started.ok())
         return Failure{started.reason()};
     write.reset();
