@@ -16,6 +16,7 @@ packages=(
     desktop-file-utils libglib2.0-bin   # the desktop entry as desktops read it (gio)
     binutils    # readelf, strip and ld for tavelin-bundle, which the bundle test runs
     qt6-wayland icu-devtools    # the bundle's Wayland platform and the ICU data cut to size
+    weston      # a Wayland compositor without X, where the bundle test opens the menu on Wayland
     clang libclang-rt-14-dev    # libFuzzer and the sanitizers' runtime for scripts/fuzz.sh
 )
 
