@@ -10,6 +10,8 @@
 #include <QScopeGuard>
 #include <QSemaphore>
 
+#include <malloc.h>
+
 #include <algorithm>
 #include <atomic>
 #include <cstring>
@@ -70,12 +72,12 @@ QSize jpegDecodeSize(QSize stored, QSize wanted) {
     return stored;
 }
 
-// A picture is kept for as long as the menu runs: in three bytes a pixel, a quarter less than
-// Qt's 32-bit formats (drawing the preview converts it on the fly, a fraction of a
-// millisecond), or in 32 premultiplied where there is alpha.
+// A picture is kept for as long as the menu runs: in two bytes a pixel, half of Qt's 32-bit
+// formats, which a preview of 513 x 393 shows without visible loss (drawing it converts it on
+// the fly, a fraction of a millisecond), or in 32 premultiplied where there is alpha.
 QImage forKeeping(QImage image) {
     const QImage::Format format =
-        image.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB888;
+        image.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB16;
     return image.format() == format ? image : std::move(image).convertToFormat(format);
 }
 
@@ -197,8 +199,13 @@ Outcome<Picture> load(const QString& path, const PictureSizes& sizes) {
     const PictureFile& prepared = refined.value();
     const int decoderMiB = int((prepared.decoderBytes + (1 << 20) - 1) >> 20);
     decoderMemory().acquire(decoderMiB);
-    const auto releaseDecoderMemory =
-        qScopeGuard([decoderMiB] { decoderMemory().release(decoderMiB); });
+    const auto releaseDecoderMemory = qScopeGuard([decoderMiB] {
+        // The decoder's buffer of every coefficient is tens of megabytes, and the allocator would
+        // keep it for this thread once freed, where no other decode could use it.
+        if (decoderMiB > 0)
+            malloc_trim(0);
+        decoderMemory().release(decoderMiB);
+    });
 
     // Qt keeps one allocation limit for the whole process.
     [[maybe_unused]] static const bool limited = [] {
