@@ -72,12 +72,12 @@ QSize jpegDecodeSize(QSize stored, QSize wanted) {
     return stored;
 }
 
-// A picture is kept for as long as the menu runs: in two bytes a pixel, half of Qt's 32-bit
-// formats, which a preview of 513 x 393 shows without visible loss (drawing it converts it on
-// the fly, a fraction of a millisecond), or in 32 premultiplied where there is alpha.
+// A picture is kept for as long as the menu runs: in three bytes a pixel, a quarter less than
+// Qt's 32-bit formats (drawing the preview converts it on the fly, a fraction of a
+// millisecond), or in 32 premultiplied where there is alpha.
 QImage forKeeping(QImage image) {
     const QImage::Format format =
-        image.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB16;
+        image.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB888;
     return image.format() == format ? image : std::move(image).convertToFormat(format);
 }
 

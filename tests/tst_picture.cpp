@@ -384,9 +384,9 @@ void TestPicture::decodesToTheLargestShownSize() {
     QVERIFY2(load.ok(), qPrintable(load.reason()));
     const QImage& image = load.value().image();
     QCOMPARE(image.size(), expected);
-    // Kept in two bytes a pixel, unless it has alpha to keep.
+    // Kept in three bytes a pixel, unless it has alpha to keep.
     QCOMPARE(image.format(),
-             alpha == 255 ? QImage::Format_RGB16 : QImage::Format_ARGB32_Premultiplied);
+             alpha == 255 ? QImage::Format_RGB888 : QImage::Format_ARGB32_Premultiplied);
     const QList<QColor> colours = quadrantColours(image);
     const QList<QColor> expectedColours{kRed, kGreen, kBlue, kYellow};
     for (int i = 0; i < 4; ++i) {
