@@ -3,6 +3,7 @@
 #include "browse/hover.h"
 #include "browse/keys.h"
 #include "browse/scroll.h"
+#include "forms/focusvisible.h"
 #include "forms/keypreview.h"
 #include "launch/install.h"
 #include "load/loader.h"
@@ -78,7 +79,9 @@ void wireHandlers(Form1& form) {
 
     // The window's keys reach it before whichever control has the focus.
     auto* keys = new forms::KeyPreview(&form, QList<int>(kFormKeys.begin(), kFormKeys.end()));
-    QObject::connect(keys, &forms::KeyPreview::keyDown, &form, [&form](int key) {
-        runHandler("Form_KeyDown", [&] { Form_KeyDown(form, key); });
+    QObject::connect(keys, &forms::KeyPreview::keyDown, &form, [&form](int key, bool autoRepeat) {
+        runHandler("Form_KeyDown", [&] { Form_KeyDown(form, key, autoRepeat); });
     });
+    // After the key preview, so that the keys it takes show the focus too.
+    new forms::FocusVisible(&form);
 }

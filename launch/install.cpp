@@ -1,41 +1,107 @@
 #include "launch/install.h"
 
+#include "forms/announcement.h"
 #include "forms/messagebox.h"
 #include "menu/entrywalk.h"
 #include "services/process.h"
+#include "services/watchedprocess.h"
 #include "window/form1.h"
+
+#include <QPointer>
+#include <QTimer>
+
+#include <cstring>
 
 namespace {
 
+// Said where the command line stands, as tavelin-check says it.
+QString entryError(const MenuState& state, int selprog, const QString& what) {
+    const auto slot = size_t(selprog);
+    const MenuState::FilePlace at = state.progcmdAt[slot];
+    return menu::placeIn(state.menufile, at.line, at.column) +
+           QStringLiteral(": error: %1 %2")
+               .arg(menu::entryLabel(selprog + 1, state.progname[slot]), what);
+}
+
+// The report of an installer that failed as soon as it started, with what it last said.
+QString quickFailureDetails(const QString& entryLine, const services::QuickFailure& failure) {
+    QStringList lines{menu::visible(entryLine)};
+    for (const QString& line : failure.errorLines.split(QLatin1Char('\n'), Qt::SkipEmptyParts))
+        lines << QStringLiteral("  ") + menu::visible(line);
+    return lines.join(QLatin1Char('\n'));
+}
+
+void reportQuickFailure(Form1* form, int selprog, const services::QuickFailure& failure) {
+    form->unsetCursor();
+    const QString how =
+        failure.signal != 0
+            ? QStringLiteral("was ended at once by signal %1 (%2)")
+                  .arg(failure.signal)
+                  .arg(QString::fromLocal8Bit(::strsignal(failure.signal)))
+            : QStringLiteral("stopped at once with exit status %1").arg(failure.status);
+    QString line =
+        entryError(form->state, selprog, QStringLiteral("has an installer that %1").arg(how));
+    if (!failure.errorLines.isEmpty())
+        line += QStringLiteral("; the last it wrote to standard error:");
+    forms::showErrorReport(QStringLiteral("Error 910"), QStringLiteral("Installer failed"),
+                           quickFailureDetails(line, failure));
+}
+
+// Why an entry that the read of the menu file did not finish cannot be installed, said where
+// the read ended, as tavelin-check says it.
+QString notReadWhole(const MenuState& state) {
+    const QString at = menu::placeIn(state.menufile, state.readEnd.line, state.readEnd.column) +
+                       QStringLiteral(": error: ");
+    if (!state.readStopped) {
+        // Only the layout's own icon can be picked in a menu without entries.
+        return at + QStringLiteral("there is nothing to install: the menu file lists no programs");
+    }
+    if (state.readEnd.line == 0) {
+        return at + QStringLiteral("there is nothing to install: the menu file cannot be opened "
+                                   "(Error 300)");
+    }
+    const auto slot = size_t(state.selprog);
+    return menu::visible(
+        at + QStringLiteral("%1 cannot be installed: the menu stopped reading it here (Error 500)")
+                 .arg(menu::entryLabel(state.selprog + 1, state.progname[slot])));
+}
+
 // Why INSTALL starts nothing, or an empty string when it starts the selected entry.
-QString install(const MenuState& state) {
+QString install(Form1& form) {
+    const MenuState& state = form.state;
+    if (!MenuState::isSlot(state.selprog))
+        return QStringLiteral("no entry is selected");
     // After a failed read the entry it failed in can still be picked, but its command line may
     // be cut short: "./setup.sh --keep-data" read as far as "./setup.sh". Only an entry read
     // to its end, one that the loader counted, is started.
-    if (!MenuState::isSlot(state.selprog))
-        return QStringLiteral("no entry is selected");
-    if (state.selprog >= state.loadcount) {
-        return QStringLiteral("entry %1 was not read whole from the menu file, and only entries "
-                              "read whole are installed")
-            .arg(state.selprog + 1);
-    }
+    if (state.selprog >= state.loadcount)
+        return notReadWhole(state);
     const auto slot = size_t(state.selprog);
-    const services::Outcome<qint64> started =
-        services::startCommandLine(state.basepath + state.progcmd[slot]);
-    if (started.ok())
-        return {};
-    // Said where the command line stands, as tavelin-check says it.
-    const MenuState::FilePlace at = state.progcmdAt[slot];
-    return menu::visible(
-        menu::placeIn(state.basepath + QStringLiteral("arun.txt"), at.line, at.column) +
-        QStringLiteral(": error: %1 cannot be installed: %2")
-            .arg(menu::entryLabel(state.selprog + 1, state.progname[slot]), started.reason()));
+    const int selprog = state.selprog;
+    const services::Outcome<qint64> started = services::startCommandLine(
+        state.basepath + state.progcmd[slot],
+        [form = QPointer<Form1>(&form), selprog](const services::QuickFailure& failure) {
+            if (form)
+                reportQuickFailure(form, selprog, failure);
+        });
+    if (!started.ok()) {
+        return menu::visible(entryError(
+            state, selprog, QStringLiteral("cannot be installed: %1").arg(started.reason())));
+    }
+    // The pointer is busy while the installer comes up, and a screen reader says what started.
+    form.setCursor(Qt::BusyCursor);
+    QTimer::singleShot(services::kQuickExitMs, &form, [&form] { form.unsetCursor(); });
+    const QString& name = state.progname[slot];
+    forms::announce(&form, name.isEmpty()
+                               ? QObject::tr("Installing program %1").arg(state.selprog + 1)
+                               : QObject::tr("Installing %1").arg(name));
+    return {};
 }
 
 } // namespace
 
 void Command1_Click(Form1& form) {
-    const QString why = install(form.state);
+    const QString why = install(form);
     if (!why.isEmpty())
         forms::showErrorReport(QStringLiteral("Error 900"), QStringLiteral("Installer not found"),
                                why);
