@@ -1,12 +1,9 @@
 #pragma once
 
+#include "services/picturecache.h"
 #include "window/form1.h"
 
 #include <memory>
-
-namespace services {
-class PictureCache;
-}
 
 // Creates the window, connects the handlers to the controls' notifications, runs the load
 // handler (whose error reports come up before the window) and shows the window centred. The
