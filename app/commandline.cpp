@@ -1,6 +1,8 @@
 #include "app/commandline.h"
 
 #include "app/startup.h"
+#include "load/loader.h"
+#include "services/picturecache.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -175,6 +177,12 @@ int runTavelin(int argc, char* argv[]) {
         }
     }
 
+    // The pictures start decoding before the application object and the window are built, which
+    // takes the main thread a while; only the desktop entry's search has to ask for the folder
+    // first.
+    std::unique_ptr<services::PictureCache> ahead;
+    if (!commandLine.folder.isEmpty() || !commandLine.findMenu)
+        ahead = decodeAhead(commandLine.folder);
     // The folder is entered once the application exists: Qt has found its plugins by then,
     // from where the program was started.
     QApplication app(argc, argv);
@@ -190,6 +198,6 @@ int runTavelin(int argc, char* argv[]) {
             return 2;
         }
     }
-    const std::unique_ptr<Form1> window = startTavelin();
+    const std::unique_ptr<Form1> window = startTavelin(std::move(ahead));
     return QApplication::exec();
 }

@@ -7,6 +7,8 @@
 #include "forms/keypreview.h"
 #include "launch/install.h"
 #include "load/loader.h"
+#include "services/picturecache.h"
+#include "window/strip.h"
 
 #include <QPushButton>
 
@@ -30,10 +32,20 @@ void runHandler(const char* name, const std::function<void()>& handler) {
 
 } // namespace
 
-std::unique_ptr<Form1> startTavelin() {
+std::unique_ptr<Form1> startTavelin(std::unique_ptr<services::PictureCache> ahead) {
     auto form = std::make_unique<Form1>();
     wireHandlers(*form);
-    runHandler("Form_Load", [&] { Form_Load(*form); });
+    // Decoded for another screen, the pictures would show blurred or too large: the decodes not
+    // yet begun are dropped, and the loader decodes for this one.
+    if (ahead && ahead->sizes() != services::pictureSizesForScreens(
+                                       strip::iconPixelSizes(form->Image1->element(0)->twipLeft())))
+        ahead.reset();
+    runHandler("Form_Load", [&] {
+        if (ahead)
+            Form_Load(*form, *ahead);
+        else
+            Form_Load(*form);
+    });
     describeIcons(*form);
     form->centerOnScreen();
     form->show();

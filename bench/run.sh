@@ -3,6 +3,8 @@
 # libjpeg-turbo alone needs to decode the same files on two cores (the floor), the same menu
 # decoding every picture in full one after the other, and yad --list showing the same pictures;
 # then the hover and thumb-drag handlers. Makes its own photos and menus and prints a table.
+# Last, bench/ratio.sh: start-up as a ratio to the in-process limit, on photos of distinct
+# content, some progressive.
 #
 #   bash bench/run.sh [RUNS]    start-ups per figure, of which the median is shown (default 5)
 #
@@ -35,7 +37,7 @@ echo "Building (Release) in $build" >&2
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DTAVELIN_BUILD_BENCH=ON -DTAVELIN_WERROR=ON \
     >/dev/null
 cmake --build "$build" -j"$(nproc)" --target tavelin tavelin-full-decode bench_handlers waitmap \
-    >/dev/null
+    jpegfloor >/dev/null
 tavelin=$build/app/tavelin
 full=$build/bench/tavelin-full-decode
 waitmap=$build/bench/waitmap
@@ -192,3 +194,6 @@ read -r hover drag first <<<"$handlers"
 echo "256 entries of 4000x3000, offscreen, medians: hover to preview repainted $hover ms (goal 8);" \
     "thumb-drag step to strip repainted $drag ms (goal 2); the step that cancels a selection" \
     "and reads the default picture again $first ms"
+
+echo
+bash "$(dirname "$0")/ratio.sh" "$runs"

@@ -10,12 +10,15 @@
 #include "window/strip.h"
 
 #include <QBuffer>
+#include <QDir>
 #include <QFile>
+#include <QImageReader>
 #include <QThread>
 #include <QThreadPool>
 
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <vector>
 
 #include <fcntl.h>
@@ -54,7 +57,9 @@ void report(const QString& title, const QString& file, const menu::Problem& prob
 // will load, in the order it will load them, so that their decoding starts at once. The file is
 // then read again from its start by the loader, whose own reading decides everything: this
 // pass only lets the pictures be ready sooner.
-void planPictures(QFile& file, const QString& basepath, services::PictureSource& pictures) {
+// `where` gives the path of each picture field as the loader will look for it.
+void planPictures(QFile& file, const std::function<QString(const QString&)>& where,
+                  services::PictureSource& pictures) {
     QByteArray head = file.read(kLookaheadBytes);
     if (!file.atEnd()) {
         // A field that runs into the cut may be longer in the file: the look-ahead ends at the
@@ -71,10 +76,10 @@ void planPictures(QFile& file, const QString& basepath, services::PictureSource&
     // As in the loader, a default picture field that cannot be read is passed over.
     menu::MenuField preview;
     if (walk.readDefaultPicture(preview) && !preview.tooLong)
-        pictures.plan(services::findFile(basepath + preview.value));
+        pictures.plan(where(preview.value));
     menu::Entry entry;
     while (walk.readHead(entry) && !walk.failed()) {
-        pictures.plan(services::findFile(basepath + entry.picture.value));
+        pictures.plan(where(entry.picture.value));
         if (!walk.readTail(entry) || walk.failed())
             return;
     }
@@ -190,7 +195,10 @@ void loadcfg(Form1& form, services::PictureSource& pictures) {
         report(QStringLiteral("Error 300"), path, menu::cannotOpen(opened.reason()));
     } else {
         fitDecodersToDescriptors();
-        planPictures(*opened.value(), state.basepath, pictures);
+        planPictures(
+            *opened.value(),
+            [&state](const QString& field) { return services::findFile(state.basepath + field); },
+            pictures);
         menu::MenuFileReader reader;
         reader.setDevice(opened.value().get());
         menu::EntryWalk walk(reader);
@@ -220,4 +228,26 @@ void loadcfg(Form1& form, services::PictureSource& pictures) {
     // Nothing is selected when start-up ends, however the read went, so INSTALL must not offer
     // to start an entry the user never picked.
     form.Command1->hide();
+}
+
+std::unique_ptr<services::PictureCache> decodeAhead(const QString& folder) {
+    const QDir dir(folder.isEmpty() ? QStringLiteral(".") : folder);
+    const services::Outcome<std::unique_ptr<QFile>> opened =
+        services::openRegularFile(services::findFile(dir.filePath(QStringLiteral("arun.txt"))));
+    if (!opened.ok())
+        return nullptr;
+    // Qt finds its image plugins once, the first time a picture is read. Left to the first
+    // decoding thread, that would race with the application object setting Qt's library paths
+    // and crash; here, on the main thread, it is done before either.
+    QImageReader::supportedImageFormats();
+    fitDecodersToDescriptors();
+    auto pictures = std::make_unique<services::PictureCache>(
+        services::pictureSizesForScreens(strip::iconPixelSizes(strip::kIconLeft)));
+    planPictures(
+        *opened.value(),
+        [&dir](const QString& field) {
+            return field.isEmpty() ? field : services::findFile(dir.filePath(field));
+        },
+        *pictures);
+    return pictures;
 }

@@ -1,10 +1,15 @@
 #pragma once
 
+#include <QString>
+
+#include <memory>
+
 class Form1;
 
 namespace services {
+class PictureCache;
 class PictureSource;
-}
+} // namespace services
 
 // The window's load handler: resets the entry count and the base path, then reads the menu.
 void Form_Load(Form1& form);
@@ -17,3 +22,10 @@ void Form_Load(Form1& form, services::PictureSource& pictures);
 // built. Pictures decode ahead, on every core, while the loader builds the strip.
 void loadcfg(Form1& form);
 void loadcfg(Form1& form, services::PictureSource& pictures);
+
+// Starts decoding the pictures that the menu in `folder` (the current directory when empty)
+// names, on every core, before the application object and the window exist, so that start-up
+// is not spent building them first. The pictures are decoded for a screen of one device pixel a
+// pixel and the strip's icons as laid out; hand the cache to Form_Load when the screen agrees.
+// Without a readable menu file, nothing is started and there is no cache. Main thread only.
+std::unique_ptr<services::PictureCache> decodeAhead(const QString& folder);

@@ -10,6 +10,8 @@
 #include <QScopeGuard>
 #include <QSemaphore>
 
+#include <malloc.h>
+
 #include <algorithm>
 #include <atomic>
 #include <cstring>
@@ -197,8 +199,13 @@ Outcome<Picture> load(const QString& path, const PictureSizes& sizes) {
     const PictureFile& prepared = refined.value();
     const int decoderMiB = int((prepared.decoderBytes + (1 << 20) - 1) >> 20);
     decoderMemory().acquire(decoderMiB);
-    const auto releaseDecoderMemory =
-        qScopeGuard([decoderMiB] { decoderMemory().release(decoderMiB); });
+    const auto releaseDecoderMemory = qScopeGuard([decoderMiB] {
+        // The decoder's buffer of every coefficient is tens of megabytes, and the allocator would
+        // keep it for this thread once freed, where no other decode could use it.
+        if (decoderMiB > 0)
+            malloc_trim(0);
+        decoderMemory().release(decoderMiB);
+    });
 
     // Qt keeps one allocation limit for the whole process.
     [[maybe_unused]] static const bool limited = [] {

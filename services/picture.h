@@ -49,6 +49,8 @@ inline constexpr QSize kLargestShownSize(513, 393);
 struct PictureSizes {
     QSize largest;
     QList<QSize> ahead;
+
+    bool operator==(const PictureSizes&) const = default;
 };
 
 // kLargestShownSize and each of the logical sizes `ahead` in device pixels of the sharpest

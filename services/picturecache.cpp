@@ -1,5 +1,6 @@
 #include "services/picturecache.h"
 
+#include "services/picturefile.h"
 #include "services/regularfile.h"
 
 #include <QtConcurrent>
@@ -21,9 +22,9 @@ QThreadPool* decoders() {
 
 PictureCache::PictureCache(const PictureSizes& sizes)
     : m_sizes(sizes)
-    // Two a core: the next one is ready to start whenever a decode ends, even when the taker
-    // is busy with other work for a while.
-    , m_lookahead(2 * std::max(1, decoders()->maxThreadCount())) {}
+    // Four baseline decodes a core: while the taker waits for a progressive picture, the other
+    // cores have its weight of work queued, and whenever a decode ends the next is ready.
+    , m_lookahead(4 * std::max(1, decoders()->maxThreadCount())) {}
 
 PictureCache::~PictureCache() {
     // A cancelled decode that has not begun does not run.
@@ -42,6 +43,7 @@ void PictureCache::plan(const QString& path) {
     m_positions.insert(file, m_order.size());
     m_order << path;
     m_files << file;
+    m_costs << decodeCost(path);
     startAhead();
 }
 
@@ -52,7 +54,6 @@ Outcome<Picture> PictureCache::take(const QString& path) {
         return loadPicture(path, m_sizes);
     // Taking a path passes by every path planned before it that was not taken yet.
     m_passed = std::max(m_passed, *position + 1);
-    m_next = std::max(m_next, *position);
     startAhead();
     const auto decode = m_decodes.constFind(file);
     if (decode != m_decodes.cend()) {
@@ -66,9 +67,35 @@ Outcome<Picture> PictureCache::take(const QString& path) {
 }
 
 void PictureCache::startAhead() {
-    for (; m_next < m_order.size() && m_next < m_passed + m_lookahead; ++m_next) {
-        const QString& path = m_order.at(m_next);
-        m_decodes.insert(m_files.at(m_next), QtConcurrent::run(decoders(), [path, sizes = m_sizes] {
+    constexpr int kBaselineCost = 1;
+    const auto started = [this](qsizetype place) { return m_decodes.contains(m_files.at(place)); };
+    const auto running = [this](qsizetype place) {
+        const auto decode = m_decodes.constFind(m_files.at(place));
+        return decode != m_decodes.cend() && !decode->isFinished();
+    };
+    // What runs or waits ahead of the taker, and whether a decode that keeps all of its
+    // coefficients is among what runs: a second one would hold a second such buffer.
+    int ahead = 0;
+    bool heavyRunning = false;
+    for (qsizetype place = m_passed; place < m_frontier; ++place) {
+        if (started(place))
+            ahead += m_costs.at(place);
+        if (m_costs.at(place) > kBaselineCost && running(place))
+            heavyRunning = true;
+    }
+    // Started in order, but a heavy one waits while another runs, and lighter ones behind it go
+    // first; the taker starts it itself if it gets there first.
+    for (qsizetype place = m_passed; place < m_order.size() && ahead < m_lookahead; ++place) {
+        if (started(place))
+            continue;
+        const bool heavy = m_costs.at(place) > kBaselineCost;
+        if (heavy && heavyRunning)
+            continue;
+        heavyRunning = heavyRunning || heavy;
+        ahead += m_costs.at(place);
+        m_frontier = std::max(m_frontier, place + 1);
+        const QString& path = m_order.at(place);
+        m_decodes.insert(m_files.at(place), QtConcurrent::run(decoders(), [path, sizes = m_sizes] {
                              return loadPicture(path, sizes);
                          }));
     }

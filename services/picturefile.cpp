@@ -1,5 +1,8 @@
 #include "services/picturefile.h"
 
+#include "services/regularfile.h"
+
+#include <QBuffer>
 #include <QFile>
 #include <QList>
 #include <QtEndian>
@@ -20,6 +23,13 @@ namespace {
 constexpr int kMaxPngChunks = 1 << 20;
 // What a GIF may hold before its first frame: a loop count, comments, colour profiles.
 constexpr qint64 kMaxGifHeadBytes = 16LL << 20;
+// A JPEG up to this size is read whole in one read and decoded from memory: Qt's JPEG reader
+// then hands libjpeg the whole file at once instead of reading it 4 KiB at a time through the
+// device, which makes the decode several percent faster. Larger ones, far beyond any real
+// photo, are read as the decoder goes, so that a file cannot make every thread hold its size.
+constexpr qint64 kJpegInMemoryBytes = 32LL << 20;
+// What each decoding thread keeps of its buffer for the next JPEG: a photo's worth.
+constexpr qint64 kKeptJpegBufferBytes = 16LL << 20;
 
 // Reads a file at any offset through a window of 64 KiB, so that walking a structure of many
 // small parts takes few reads and stepping over a large part reads nothing of it. pread()
@@ -29,6 +39,11 @@ public:
     FileWindow(int fd, qint64 size)
         : m_fd(fd)
         , m_size(size) {}
+    // The whole file, already in memory: nothing more is read.
+    explicit FileWindow(const QByteArray& whole)
+        : m_fd(-1)
+        , m_size(whole.size())
+        , m_data(whole) {}
 
     qint64 size() const { return m_size; }
 
@@ -359,7 +374,9 @@ struct JpegFrame {
     }
 };
 
-Outcome<PictureFile> jpeg(QFile& file, FileWindow& window) {
+// Walks a JPEG's markers and scans: the memory its decoder keeps besides the picture, or why the
+// file is refused.
+Outcome<qint64> jpegDecoderBytes(FileWindow& window) {
     JpegFrame frame;
     int scans = 0;
     qint64 scanBlocks = 0;
@@ -432,10 +449,97 @@ Outcome<PictureFile> jpeg(QFile& file, FileWindow& window) {
             at = ff + 2;
         }
     }
-    return parts(file, {{0, window.size(), {}}}, decoderBytes);
+    return decoderBytes;
+}
+
+// The buffer into which a thread reads its JPEGs, kept from one to the next.
+QByteArray& jpegBuffer() {
+    thread_local QByteArray buffer;
+    return buffer;
+}
+
+// Serves a JPEG from its thread's buffer, and gives back a buffer grown beyond what is kept once
+// the decode is done.
+class JpegInMemory : public QBuffer {
+public:
+    explicit JpegInMemory(const QByteArray& bytes) {
+        setData(bytes);
+        open(QIODevice::ReadOnly);
+    }
+    ~JpegInMemory() override {
+        close();
+        setData(QByteArray());
+        if (jpegBuffer().capacity() > kKeptJpegBufferBytes)
+            jpegBuffer() = QByteArray();
+    }
+};
+
+// The whole file in its thread's buffer, read after the `head` already read from its start;
+// shorter where the file ended sooner.
+const QByteArray& readJpeg(QFile& file, qint64 size, QByteArrayView head) {
+    QByteArray& buffer = jpegBuffer();
+    buffer.resize(size);
+    std::memcpy(buffer.data(), head.data(), size_t(head.size()));
+    qint64 got = head.size();
+    while (got < size) {
+        const ssize_t n = ::pread(file.handle(), buffer.data() + got, size_t(size - got), got);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        got += n;
+    }
+    buffer.resize(got);
+    return buffer;
+}
+
+Outcome<PictureFile> jpeg(QFile& file, FileWindow& window) {
+    if (window.size() > kJpegInMemoryBytes) {
+        const Outcome<qint64> decoderBytes = jpegDecoderBytes(window);
+        if (!decoderBytes.ok())
+            return Failure{decoderBytes.reason()};
+        return parts(file, {{0, window.size(), {}}}, decoderBytes.value());
+    }
+    // The window holds the file's first part already.
+    const QByteArray& whole =
+        readJpeg(file, window.size(), window.at(0, std::min(window.size(), FileWindow::kWindow)));
+    FileWindow inMemory(QByteArray::fromRawData(whole.constData(), whole.size()));
+    const Outcome<qint64> decoderBytes = jpegDecoderBytes(inMemory);
+    if (!decoderBytes.ok())
+        return Failure{decoderBytes.reason()};
+    return PictureFile{
+        std::make_unique<JpegInMemory>(QByteArray::fromRawData(whole.constData(), whole.size())),
+        decoderBytes.value(), false};
 }
 
 } // namespace
+
+int decodeCost(const QString& path) {
+    constexpr int kSeveralScansCost = 4;
+    // Only a regular file is opened: a FIFO would block until a writer came.
+    const Outcome<std::unique_ptr<QFile>> file = openRegularFile(path);
+    if (!file.ok())
+        return 1;
+    FileWindow window(file.value()->handle(), std::min(file.value()->size(), FileWindow::kWindow));
+    if (!window.at(0, 3).startsWith("\xFF\xD8\xFF"))
+        return 1;
+    for (qint64 at = 2; window.byteAt(at) == 0xFF;) {
+        while (window.byteAt(at + 1) == 0xFF)
+            ++at;
+        const int marker = window.byteAt(at + 1);
+        if (marker < 0 || marker == 0xD9 || marker == 0xDA)
+            return 1;
+        const bool isFrame =
+            marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
+        if (isFrame)
+            return (marker & 3) == 2 ? kSeveralScansCost : 1;
+        const QByteArrayView length = window.at(at + 2, 2);
+        if (length.size() < 2)
+            return 1;
+        at += 2 + bigEndian16(length, 0);
+    }
+    return 1;
+}
 
 Outcome<PictureFile> pictureFile(QFile& file) {
     const qint64 size = file.size();

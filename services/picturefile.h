@@ -63,6 +63,12 @@ inline constexpr int kMaxJpegScans = 100;
 // million.
 inline constexpr qint64 kMaxJpegScanBlocks = 48'000'000;
 
+// How much a decode of the picture at path costs, in decodes of a baseline JPEG of the same
+// size: a JPEG in several scans (progressive) makes a pass over all of its coefficients for
+// each scan and then another to turn them into pixels, about four times the work. Told from the
+// markers in the file's first 64 KiB; anything else, or a file that cannot be read, costs 1.
+int decodeCost(const QString& path);
+
 // Reads the structure of file (open, at any position), no more of it than that structure
 // needs, and refuses a file larger than kMaxPictureFileBytes or one whose structure would make
 // the decoder exceed these bounds. file must outlive the device.

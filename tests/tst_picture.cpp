@@ -3,12 +3,16 @@
 #include "load/loader.h"
 #include "services/picture.h"
 #include "services/picturecache.h"
+#include "services/picturefile.h"
 #include "tests/menufolder.h"
 #include "tests/picturebytes.h"
 #include "window/form1.h"
 
 #include <QBuffer>
+#include <QImageReader>
+#include <QImageWriter>
 #include <QPainter>
+#include <QRandomGenerator>
 #include <QTest>
 #include <QtEndian>
 
@@ -299,6 +303,9 @@ class TestPicture : public QObject {
 private slots:
     void decodesToTheLargestShownSize_data();
     void decodesToTheLargestShownSize();
+    void jpegPixelsAreTheDecodersOwn_data();
+    void jpegPixelsAreTheDecodersOwn();
+    void progressiveJpegsCostMore();
     void turnsPhotosUpright_data();
     void turnsPhotosUpright();
     void refusesDeclaredGiants_data();
@@ -386,6 +393,82 @@ void TestPicture::decodesToTheLargestShownSize() {
         QVERIFY2(near(colours[i], expectedColours[i]), qPrintable(colours[i].name()));
         QVERIFY(qAbs(colours[i].alpha() - alpha) <= 2);
     }
+}
+
+void TestPicture::jpegPixelsAreTheDecodersOwn_data() {
+    QTest::addColumn<bool>("progressive");
+    QTest::addColumn<QSize>("stored");
+    QTest::addColumn<QSize>("decoded");
+
+    QTest::newRow("baseline, decoded at half") << false << QSize(1600, 1200) << QSize(800, 600);
+    QTest::newRow("progressive, decoded at half") << true << QSize(1600, 1200) << QSize(800, 600);
+    QTest::newRow("baseline, decoded whole") << false << QSize(640, 480) << QSize(640, 480);
+}
+
+void TestPicture::jpegPixelsAreTheDecodersOwn() {
+    QFETCH(bool, progressive);
+    QFETCH(QSize, stored);
+    QFETCH(QSize, decoded);
+
+    // Noise over a gradient: every pixel differs, so an offset or a byte lost shows.
+    QImage photo(stored, QImage::Format_RGB32);
+    QRandomGenerator random(7);
+    for (int y = 0; y < photo.height(); ++y) {
+        for (int x = 0; x < photo.width(); ++x) {
+            const int noise = int(random.bounded(64));
+            photo.setPixel(x, y,
+                           qRgb((x * 255 / photo.width() + noise) % 256,
+                                (y * 255 / photo.height() + 2 * noise) % 256, noise * 4));
+        }
+    }
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "jpeg");
+    writer.setQuality(90);
+    writer.setProgressiveScanWrite(progressive);
+    QVERIFY(writer.write(photo));
+    MenuFolder folder;
+    folder.file("photo.jpg", bytes);
+
+    const services::Outcome<services::Picture> load =
+        services::loadPicture(folder.path("photo.jpg"), kPreview);
+    QVERIFY2(load.ok(), qPrintable(load.reason()));
+
+    // Qt's own reader on the file, at the same scale, then scaled and packed the same way.
+    QImageReader reader(folder.path("photo.jpg"));
+    reader.setScaledSize(decoded);
+    QImage expected = reader.read();
+    QVERIFY(!expected.isNull());
+    const QSize shown = expected.size().boundedTo(kPreview.largest);
+    if (shown != expected.size())
+        expected = expected.scaled(shown, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    expected = expected.convertToFormat(load.value().image().format());
+    QCOMPARE(load.value().image(), expected);
+}
+
+void TestPicture::progressiveJpegsCostMore() {
+    const QImage photo = quadrants({640, 480});
+    MenuFolder folder;
+    folder.file("baseline.jpg", encoded(photo, "JPEG"));
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "jpeg");
+    writer.setProgressiveScanWrite(true);
+    QVERIFY(writer.write(photo));
+    folder.file("progressive.jpg", bytes);
+    // Its frame after an EXIF segment: the markers are walked, not guessed.
+    folder.file("progressive-exif.jpg", withExifOrientation(bytes, 6));
+    folder.file("picture.png", encoded(photo, "PNG"));
+    folder.file("cut.jpg", bytes.left(4));
+
+    QCOMPARE(services::decodeCost(folder.path("baseline.jpg")), 1);
+    QCOMPARE(services::decodeCost(folder.path("progressive.jpg")), 4);
+    QCOMPARE(services::decodeCost(folder.path("progressive-exif.jpg")), 4);
+    QCOMPARE(services::decodeCost(folder.path("picture.png")), 1);
+    QCOMPARE(services::decodeCost(folder.path("cut.jpg")), 1);
+    QCOMPARE(services::decodeCost(folder.path("missing.jpg")), 1);
 }
 
 void TestPicture::turnsPhotosUpright_data() {

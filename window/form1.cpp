@@ -1,5 +1,7 @@
 #include "window/form1.h"
 
+#include "window/strip.h"
+
 #include <QIcon>
 #include <QScreen>
 
@@ -62,7 +64,7 @@ Form1::Form1(QWidget* parent)
     Image1 = new forms::ImageArray(Picture1->client());
     Image1->setObjectName(QStringLiteral("Image1"));
     forms::ImageView* first = Image1->element(0);
-    first->setTwipGeometry({120, 120, 500, 500});
+    first->setTwipGeometry({strip::kIconLeft, 120, 500, 500});
     first->setPicture(forms::placeholderPicture());
 
     Label1 = label(new forms::Label(this), "Label1", tr("Program name"));

@@ -14,6 +14,8 @@ inline constexpr float kIconSize = 600;
 inline constexpr float kSelectedIconSize = 700;
 inline constexpr int kIconPitch = 700;
 inline constexpr int kIconMargin = 100;
+// The left edge of every icon, from the layout of the first one.
+inline constexpr float kIconLeft = 120;
 // Icons that have left the panel are parked this far above its top or below its bottom, where
 // even an enlarged icon is out of sight.
 inline constexpr float kParkingDistance = 1000;
