@@ -67,8 +67,8 @@ void wireHandlers(Form1& form) {
 
     // The window's keys reach it before whichever control has the focus.
     auto* keys = new forms::KeyPreview(&form, QList<int>(kFormKeys.begin(), kFormKeys.end()));
-    QObject::connect(keys, &forms::KeyPreview::keyDown, &form, [&form](int key) {
-        runHandler("Form_KeyDown", [&] { Form_KeyDown(form, key); });
+    QObject::connect(keys, &forms::KeyPreview::keyDown, &form, [&form](int key, bool autoRepeat) {
+        runHandler("Form_KeyDown", [&] { Form_KeyDown(form, key, autoRepeat); });
     });
     // After the key preview, so that the keys it takes show the focus too.
     new forms::FocusVisible(&form);

@@ -33,7 +33,7 @@ int target(int key, int selected, int last, int page) {
 
 } // namespace
 
-void Form_KeyDown(Form1& form, int keyCode) {
+void Form_KeyDown(Form1& form, int keyCode, bool autoRepeat) {
     const MenuState& state = form.state;
     if (state.numprogs <= 0)
         return;
@@ -42,7 +42,7 @@ void Form_KeyDown(Form1& form, int keyCode) {
         return;
     }
     if (keyCode == Qt::Key_Return || keyCode == Qt::Key_Enter) {
-        if (!form.Command1->isHidden())
+        if (!form.Command1->isHidden() && !autoRepeat)
             form.Command1->click();
         return;
     }

@@ -16,6 +16,7 @@ inline constexpr std::array<int, 9> kFormKeys = {
 // and the previous entry, Home and End the first and the last, Page Down and Page Up the entry a
 // page of icons further; with nothing selected, all but End select the first entry. A selection by
 // key is exactly a mouse move over that icon, after which the strip scrolls, thumb in step, until
-// the icon is wholly in view. Return and Enter press INSTALL while it shows; Escape closes the
-// window. With no entries, no key does anything.
-void Form_KeyDown(Form1& form, int keyCode);
+// the icon is wholly in view. Return and Enter press INSTALL while it shows, once a press: a held
+// key repeats the selection keys but not these, which would start the installer again and again.
+// Escape closes the window. With no entries, no key does anything.
+void Form_KeyDown(Form1& form, int keyCode, bool autoRepeat = false);

@@ -39,14 +39,22 @@ QString quote(const QString& text) {
     return u'"' + text + u'"';
 }
 
-QString entryNote(const Entry& entry) {
+QString startNote(const std::optional<StartWay>& start) {
+    if (!start)
+        return {};
+    return u"; INSTALL starts it %1 (%2)"_s.arg(
+        start->terminal ? u"in a terminal window"_s : u"without a terminal"_s, start->reason);
+}
+
+QString entryNote(const Entry& entry, const std::optional<StartWay>& start) {
     QString description = entry.description.value;
     if (description.size() > kShownDescription)
         description = description.left(kShownDescription) + u"..."_s;
     return u"%1: picture %2 %3, command %4 %5, description %6 %7"_s.arg(
-        entryLabel(entry.number, entry.name.value), quote(entry.picture.value),
-        where(entry.picture), quote(entry.command.value), where(entry.command), quote(description),
-        where(entry.description));
+               entryLabel(entry.number, entry.name.value), quote(entry.picture.value),
+               where(entry.picture), quote(entry.command.value), where(entry.command),
+               quote(description), where(entry.description)) +
+           startNote(start);
 }
 
 struct Line {
@@ -75,8 +83,11 @@ QStringList reportLines(const CheckResult& result, const QString& shownPath) {
                           ? u"note: no default picture"_s
                           : u"note: default picture %1"_s.arg(quote(preview->value))});
     }
-    for (const Entry& entry : result.entries)
-        lines.append({entry.name.line, entry.name.column, u"note: "_s + entryNote(entry)});
+    for (qsizetype i = 0; i < result.entries.size(); ++i) {
+        const Entry& entry = result.entries.at(i);
+        lines.append({entry.name.line, entry.name.column,
+                      u"note: "_s + entryNote(entry, result.starts.value(i))});
+    }
     for (const Diagnostic& d : result.diagnostics)
         lines.append({d.line, d.column, severityName(d.severity) + u": "_s + d.message});
     // Notes were added first, so at the same place an entry comes before what is wrong with it.
@@ -96,12 +107,21 @@ QStringList reportLines(const CheckResult& result, const QString& shownPath) {
 
 QJsonDocument reportJson(const CheckResult& result, const QString& shownPath) {
     QJsonArray entries;
-    for (const Entry& entry : result.entries) {
+    for (qsizetype i = 0; i < result.entries.size(); ++i) {
+        const Entry& entry = result.entries.at(i);
+        const std::optional<StartWay> start = result.starts.value(i);
+        // How INSTALL starts it: "terminal", "window" (without a terminal), or null where it
+        // cannot.
+        QJsonValue starts;
+        if (start)
+            starts = QJsonObject{{u"in"_s, start->terminal ? u"terminal"_s : u"window"_s},
+                                 {u"reason"_s, start->reason}};
         entries.append(QJsonObject{{u"number"_s, entry.number},
                                    {u"name"_s, fieldJson(entry.name)},
                                    {u"picture"_s, fieldJson(entry.picture)},
                                    {u"command"_s, fieldJson(entry.command)},
-                                   {u"description"_s, fieldJson(entry.description)}});
+                                   {u"description"_s, fieldJson(entry.description)},
+                                   {u"starts"_s, starts}});
     }
     QJsonArray diagnostics;
     for (const Diagnostic& d : result.diagnostics) {

@@ -1,13 +1,16 @@
 #include "check/menucheck.h"
 
+#include "services/consoleprogram.h"
 #include "services/findfile.h"
 #include "services/picture.h"
 #include "services/process.h"
 #include "services/programfile.h"
+#include "services/regularfile.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 
 #include <algorithm>
 #include <utility>
@@ -87,7 +90,10 @@ private:
     void readDefaultPicture();
     void readEntries();
     bool checkPicture(const Entry& entry);
-    void checkCommand(const Entry& entry);
+    std::optional<StartWay> checkCommand(const Entry& entry);
+    void checkShellWords(const Entry& entry, const services::Command& command);
+    bool checkGivenScript(const Entry& entry, const services::Command& command);
+    void checkLineEnds(const Entry& entry, const QString& script, const QString& shell);
     void checkCut(const Entry& entry, const MenuField& field, const QString& what);
     void checkWrittenPath(const MenuField& field, const QString& path);
     void reportProblems(const Entry& entry);
@@ -217,8 +223,7 @@ void MenuWalk::readEntries() {
         if (!complete)
             return;
         checkCut(entry, entry.description, u"description"_s);
-        if (!entry.command.tooLong)
-            checkCommand(entry);
+        m_result.starts.append(entry.command.tooLong ? std::nullopt : checkCommand(entry));
         m_result.entries.append(entry);
     }
 }
@@ -257,15 +262,39 @@ bool MenuWalk::checkPicture(const Entry& entry) {
     return hints.isEmpty();
 }
 
-void MenuWalk::checkCommand(const Entry& entry) {
+// The shells that read a CR at the end of a line as part of it; the interpreters of other
+// languages take a Windows line end as a line end.
+bool keepsCr(const QString& interpreter) {
+    static const QStringList shells{u"sh"_s, u"bash"_s, u"dash"_s, u"ksh"_s, u"zsh"_s};
+    return shells.contains(QFileInfo(interpreter).fileName());
+}
+
+// The interpreter that a script's #! line names, looking through `env`; empty for a file that is
+// not a script.
+QString hashBangInterpreter(const QString& path) {
+    const services::Outcome<std::unique_ptr<QFile>> opened = services::openRegularFile(path);
+    if (!opened.ok())
+        return {};
+    const QByteArray line = opened.value()->readLine(256);
+    if (!line.startsWith("#!"))
+        return {};
+    const QList<QByteArray> words = line.mid(2).simplified().split(' ');
+    const QString interpreter = QFile::decodeName(words.value(0));
+    if (QFileInfo(interpreter).fileName() == u"env"_s && words.size() > 1)
+        return QFile::decodeName(words.at(1));
+    return interpreter;
+}
+
+std::optional<StartWay> MenuWalk::checkCommand(const Entry& entry) {
     const MenuField& field = entry.command;
     const QString label = entry.label();
     const services::Command command = services::splitCommandLine(field.value);
     if (command.program.isEmpty()) {
         warn(field, u"%1 has an empty command line: INSTALL will report Error 900"_s.arg(label));
-        return;
+        return std::nullopt;
     }
     checkWrittenPath(field, command.program);
+    checkShellWords(entry, command);
     // The menu starts installers in its own folder, so that is where the lookup runs.
     const QString found = services::findProgram(command.program, m_folder);
     const services::ProgramStart start =
@@ -279,7 +308,12 @@ void MenuWalk::checkCommand(const Entry& entry) {
                                                 start.arguments.mid(0, start.arguments.size() - 1))
                                         .join(u' ')));
         }
-        return;
+        if (!checkGivenScript(entry, command))
+            return std::nullopt;
+        if (const QString shell = hashBangInterpreter(found); keepsCr(shell))
+            checkLineEnds(entry, found, QFileInfo(shell).fileName());
+        const services::ConsoleUse use = services::consoleUse(command, found, m_folder);
+        return StartWay{use.terminal, use.reason};
     }
     QString problem;
     if (!found.isEmpty())
@@ -299,6 +333,58 @@ void MenuWalk::checkCommand(const Entry& entry) {
     if (found.isEmpty())
         parts << shiftHint(positionOf(field));
     warn(field, parts.join(u"; "_s));
+    return std::nullopt;
+}
+
+// No shell reads the command line, so what a shell would have expanded reaches the installer as
+// typed: `~/x` is a folder named "~" in the menu's folder, `$HOME` five letters, `*` a star.
+void MenuWalk::checkShellWords(const Entry& entry, const services::Command& command) {
+    static const QRegularExpression expanded(u"(^|[=:])~|\\$[A-Za-z_{(]|\\*"_s);
+    QStringList words;
+    for (const QString& word : QStringList{command.program} + command.arguments) {
+        if (expanded.match(word).hasMatch())
+            words << quote(word);
+    }
+    if (words.isEmpty())
+        return;
+    warn(entry.command,
+         u"the command line of %1 passes %2 as typed: no shell starts installers, so ~, $ and * "
+         u"are not expanded (write the path out, or have a script do it)"_s.arg(
+             entry.label(), words.join(u", "_s)));
+}
+
+// An interpreter named in the command line (`sh ./setup.sh`) starts whatever follows it, so
+// INSTALL cannot see that the script is missing: the interpreter starts and fails at once.
+// Returns false when the script is missing.
+bool MenuWalk::checkGivenScript(const Entry& entry, const services::Command& command) {
+    const std::optional<services::InterpreterScript> given = services::scriptOf(command);
+    if (!given)
+        return true;
+    // The interpreter opens the path as written, from the menu's folder.
+    const QString path = resolve(given->script);
+    if (!QFileInfo(path).isFile()) {
+        m_result.diagnostics.append(
+            {Severity::Error, entry.command.line, entry.command.column,
+             u"script %1 that the command line of %2 gives to %3 is not found in the menu's "
+             u"folder: %3 starts and fails at once"_s.arg(quote(given->script), entry.label(),
+                                                          given->interpreter)});
+        return false;
+    }
+    if (given->keepsCr)
+        checkLineEnds(entry, path, given->interpreter);
+    return true;
+}
+
+void MenuWalk::checkLineEnds(const Entry& entry, const QString& script, const QString& shell) {
+    const services::Outcome<std::unique_ptr<QFile>> opened = services::openRegularFile(script);
+    if (!opened.ok() || !opened.value()->read(64 * 1024).contains("\r\n"))
+        return;
+    const QString shown =
+        script.startsWith(m_folder + u'/') ? script.mid(m_folder.size() + 1) : script;
+    warn(entry.command,
+         u"script %1 of %2 has lines that end in CR LF (written on Windows), and %3 reads the CR "
+         u"as part of each line: save it with LF line ends"_s.arg(quote(shown), entry.label(),
+                                                                  shell));
 }
 
 // Paths written on Windows work in the menu, which reads them as Windows would; they are worth

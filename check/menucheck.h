@@ -25,9 +25,17 @@ struct Diagnostic {
 // An entry whose four fields were all read, numbered from 1 in file order.
 using menu::Entry;
 
+// How INSTALL starts an entry's installer: in a terminal window or directly, and why.
+struct StartWay {
+    bool terminal = false;
+    QString reason; // "it is a script", "it links libX11.so.6"
+};
+
 struct CheckResult {
     std::optional<menu::MenuField> defaultPicture; // empty when the file holds no field
     QList<Entry> entries;
+    // For each entry, how INSTALL starts it; none where it cannot start it.
+    QList<std::optional<StartWay>> starts;
     QList<Diagnostic> diagnostics; // in file order
 
     int errorCount() const;

@@ -1,11 +1,51 @@
 #include "launch/install.h"
 
+#include "forms/announcement.h"
 #include "forms/messagebox.h"
 #include "menu/entrywalk.h"
 #include "services/process.h"
+#include "services/watchedprocess.h"
 #include "window/form1.h"
 
+#include <QPointer>
+#include <QTimer>
+
+#include <cstring>
+
 namespace {
+
+// Said where the command line stands, as tavelin-check says it.
+QString entryError(const MenuState& state, int selprog, const QString& what) {
+    const auto slot = size_t(selprog);
+    const MenuState::FilePlace at = state.progcmdAt[slot];
+    return menu::placeIn(state.menufile, at.line, at.column) +
+           QStringLiteral(": error: %1 %2")
+               .arg(menu::entryLabel(selprog + 1, state.progname[slot]), what);
+}
+
+// The report of an installer that failed as soon as it started, with what it last said.
+QString quickFailureDetails(const QString& entryLine, const services::QuickFailure& failure) {
+    QStringList lines{menu::visible(entryLine)};
+    for (const QString& line : failure.errorLines.split(QLatin1Char('\n'), Qt::SkipEmptyParts))
+        lines << QStringLiteral("  ") + menu::visible(line);
+    return lines.join(QLatin1Char('\n'));
+}
+
+void reportQuickFailure(Form1* form, int selprog, const services::QuickFailure& failure) {
+    form->unsetCursor();
+    const QString how =
+        failure.signal != 0
+            ? QStringLiteral("was ended at once by signal %1 (%2)")
+                  .arg(failure.signal)
+                  .arg(QString::fromLocal8Bit(::strsignal(failure.signal)))
+            : QStringLiteral("stopped at once with exit status %1").arg(failure.status);
+    QString line =
+        entryError(form->state, selprog, QStringLiteral("has an installer that %1").arg(how));
+    if (!failure.errorLines.isEmpty())
+        line += QStringLiteral("; the last it wrote to standard error:");
+    forms::showErrorReport(QStringLiteral("Error 910"), QStringLiteral("Installer failed"),
+                           quickFailureDetails(line, failure));
+}
 
 // Why an entry that the read of the menu file did not finish cannot be installed, said where
 // the read ended, as tavelin-check says it.
@@ -27,7 +67,8 @@ QString notReadWhole(const MenuState& state) {
 }
 
 // Why INSTALL starts nothing, or an empty string when it starts the selected entry.
-QString install(const MenuState& state) {
+QString install(Form1& form) {
+    const MenuState& state = form.state;
     if (!MenuState::isSlot(state.selprog))
         return QStringLiteral("no entry is selected");
     // After a failed read the entry it failed in can still be picked, but its command line may
@@ -36,22 +77,31 @@ QString install(const MenuState& state) {
     if (state.selprog >= state.loadcount)
         return notReadWhole(state);
     const auto slot = size_t(state.selprog);
-    const services::Outcome<qint64> started =
-        services::startCommandLine(state.basepath + state.progcmd[slot]);
-    if (started.ok())
-        return {};
-    // Said where the command line stands, as tavelin-check says it.
-    const MenuState::FilePlace at = state.progcmdAt[slot];
-    return menu::visible(
-        menu::placeIn(state.menufile, at.line, at.column) +
-        QStringLiteral(": error: %1 cannot be installed: %2")
-            .arg(menu::entryLabel(state.selprog + 1, state.progname[slot]), started.reason()));
+    const int selprog = state.selprog;
+    const services::Outcome<qint64> started = services::startCommandLine(
+        state.basepath + state.progcmd[slot],
+        [form = QPointer<Form1>(&form), selprog](const services::QuickFailure& failure) {
+            if (form)
+                reportQuickFailure(form, selprog, failure);
+        });
+    if (!started.ok()) {
+        return menu::visible(entryError(
+            state, selprog, QStringLiteral("cannot be installed: %1").arg(started.reason())));
+    }
+    // The pointer is busy while the installer comes up, and a screen reader says what started.
+    form.setCursor(Qt::BusyCursor);
+    QTimer::singleShot(services::kQuickExitMs, &form, [&form] { form.unsetCursor(); });
+    const QString& name = state.progname[slot];
+    forms::announce(&form, name.isEmpty()
+                               ? QObject::tr("Installing program %1").arg(state.selprog + 1)
+                               : QObject::tr("Installing %1").arg(name));
+    return {};
 }
 
 } // namespace
 
 void Command1_Click(Form1& form) {
-    const QString why = install(form.state);
+    const QString why = install(form);
     if (!why.isEmpty())
         forms::showErrorReport(QStringLiteral("Error 900"), QStringLiteral("Installer not found"),
                                why);

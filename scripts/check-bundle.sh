@@ -1,13 +1,17 @@
 #!/usr/bin/env bash
 # Makes a bundle of the demo menu with tavelin-bundle, takes every execute bit away from it, and
-# opens it with "sh autorun.sh" in a fresh Debian 12 root that has never seen Qt: debootstrap's
-# minbase plus an X server, the X tools, fontconfig, a font and the GL libraries, as a desktop
-# has them. The menu folder lies there read-only, under a path with a blank and non-ASCII
+# opens it with "sh autorun.sh" in fresh roots of older and newer Debian that have never seen Qt:
+# debootstrap's minbase plus an X server, the X tools and a font, and nothing of Qt, its
+# libraries or GL. The menu folder lies there read-only, under a path with a blank and non-ASCII
 # letters, and the script starts from another folder. Passes when the menu's window maps with no
 # error report, with no Qt library from outside the bundle, and INSTALL starts the first entry's
-# installer (a shell script without execute permission); prints the bundle's size. Needs root (debootstrap, chroot, mount) and a Debian
-# mirror; takes a few minutes. TAVELIN_DEBOOTSTRAP_CACHE names a folder that keeps the
-# downloaded packages for the next run.
+# installer (a shell script without execute permission); and when there is no display, when
+# autorun.sh says so in one sentence and fails. Prints the bundle's size.
+#
+#   bash scripts/check-bundle.sh [SUITE]...   Debian suites (default: bullseye bookworm)
+#
+# Needs root (debootstrap, chroot, mount) and a Debian mirror; takes a few minutes a suite.
+# TAVELIN_DEBOOTSTRAP_CACHE names a folder that keeps the downloaded packages for the next run.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 [ "$(id -u)" -eq 0 ] || { echo "check-bundle: run as root" >&2; exit 1; }
@@ -23,8 +27,10 @@ mirror=$( (grep -rhoE '(URIs:|deb) +https?://[^ ]+/debian/?( |$)' /etc/apt/sourc
     /etc/apt/sources.list.d/ 2>/dev/null || true) | awk '{ print $2; exit }')
 mirror=${mirror:-http://deb.debian.org/debian}
 
+suites=("$@")
+[ ${#suites[@]} -gt 0 ] || suites=(bullseye bookworm)
+
 work=$(mktemp -d /tmp/tavelin-check-bundle.XXXXXX)
-root=$work/root
 mounts=()
 cleanup() {
     local i
@@ -38,19 +44,8 @@ if [ -n "${TAVELIN_DEBOOTSTRAP_CACHE:-}" ]; then
     mkdir -p "$TAVELIN_DEBOOTSTRAP_CACHE"
     cache=(--cache-dir="$(realpath "$TAVELIN_DEBOOTSTRAP_CACHE")")
 fi
-echo "== debootstrap bookworm from $mirror"
-debootstrap --variant=minbase "${cache[@]}" \
-    --include=xvfb,x11-utils,xdotool,libfontconfig1,fonts-dejavu-core,libegl1,libgl1,libopengl0 \
-    bookworm "$root" "$mirror" >"$work/debootstrap.log" ||
-    { tail -n 20 "$work/debootstrap.log" >&2; exit 1; }
-if chroot "$root" sh -c 'ls /usr/lib/x86_64-linux-gnu/ | grep -q "^libQt"'; then
-    echo "check-bundle: the fresh root has Qt libraries" >&2
-    exit 1
-fi
 
 stick_path="/media/user/Démo stick"
-stick=$root$stick_path
-mkdir -p "$(dirname "$stick")"
 cp -r examples/demo "$work/stick"
 echo "== tavelin-bundle"
 bash "$build/app/tavelin-bundle" "$work/stick" | tail -n 1
@@ -61,14 +56,41 @@ if find "$work/stick" -type f -perm /111 | grep -q .; then
 fi
 size=$(du -sh "$work/stick/.tavelin" | cut -f1)
 
+for suite in "${suites[@]}"; do
+root=$work/$suite
+echo "== debootstrap $suite from $mirror"
+debootstrap --variant=minbase "${cache[@]}" --include=xvfb,x11-utils,xdotool,fonts-dejavu-core \
+    "$suite" "$root" "$mirror" >"$work/debootstrap.log" ||
+    { tail -n 20 "$work/debootstrap.log" >&2; exit 1; }
+if chroot "$root" sh -c 'ls /usr/lib/x86_64-linux-gnu/ | grep -qE "^lib(Qt|EGL|OpenGL)"'; then
+    echo "check-bundle: the fresh root has Qt or GL libraries" >&2
+    exit 1
+fi
+echo "   C library of the root: $(chroot "$root" sh -c 'ldd --version | head -n 1')"
+
 # The stick, read-only, as a desktop mounts it; /proc and /dev as every system has them.
+stick=$root$stick_path
 mkdir -p "$stick"
 mount --bind "$work/stick" "$stick" && mounts+=("$stick")
 mount -o remount,bind,ro "$stick"
 mount -t proc proc "$root/proc" && mounts+=("$root/proc")
 mount --bind /dev "$root/dev" && mounts+=("$root/dev")
 
-echo "== sh autorun.sh in the fresh root"
+echo "== sh autorun.sh in the fresh $suite root, without a display"
+# shellcheck disable=SC2016 # expanded by the root's shell
+if ! chroot "$root" env -i PATH=/usr/bin:/bin HOME=/root LANG=C.UTF-8 STICK="$stick_path" sh -c '
+    cd /tmp
+    if sh "$STICK/autorun.sh" >/tmp/tavelin.out 2>/tmp/tavelin.err; then
+        echo "autorun.sh succeeded without a display" >&2; exit 1
+    fi
+    cat /tmp/tavelin.err >&2
+    [ "$(wc -l </tmp/tavelin.err)" = 1 ] && grep -q "needs a desktop" /tmp/tavelin.err
+'; then
+    echo "check-bundle: without a display, autorun.sh did not fail with one sentence" >&2
+    exit 1
+fi
+
+echo "== sh autorun.sh in the fresh $suite root"
 # shellcheck disable=SC2016 # expanded by the root's shell
 if ! chroot "$root" env -i PATH=/usr/bin:/bin HOME=/root LANG=C.UTF-8 STICK="$stick_path" sh -c '
     Xvfb :7 -screen 0 1024x768x24 -nolisten tcp 2>/dev/null &
@@ -89,8 +111,9 @@ if ! chroot "$root" env -i PATH=/usr/bin:/bin HOME=/root LANG=C.UTF-8 STICK="$st
         window=$(xdotool search --name "^Tavelin v1\.0$" | head -n 1)
         echo "window $(xwininfo -id "$window" | awk "/Width|Height/ { printf \"%s \", \$2 }")mapped"
         pid=$(xdotool getwindowpid "$window")
+        echo "the menu runs on: $(grep -o "/.*/libc\.so\.6" /proc/$pid/maps | sort -u)"
         echo "Qt libraries in the process: $(grep -o "/.*libQt6[A-Za-z]*\.so.*" /proc/$pid/maps | sort -u | tr "\n" " ")"
-        if grep "libQt6" /proc/$pid/maps | grep -qv "$STICK/"; then echo "a Qt library from outside the bundle" >&2; status=1; fi
+        if grep "\.so" /proc/$pid/maps | grep -v "$STICK/" | grep -v "/tavelin\.[A-Za-z0-9]*/"; then echo "a library from outside the bundle" >&2; status=1; fi
         # INSTALL on the first entry: the demo installer prints what it would install on the
         # menu'"'"'s output when there is no dialog program to show it.
         eval "$(xdotool getwindowgeometry --shell "$window")"
@@ -108,10 +131,13 @@ if ! chroot "$root" env -i PATH=/usr/bin:/bin HOME=/root LANG=C.UTF-8 STICK="$st
         esac
     fi
     cat /tmp/tavelin.err >&2
-    kill $menu $server 2>/dev/null
+    kill ${pid:-} $menu $server 2>/dev/null
     exit $status
 '; then
-    echo "check-bundle: the bundled menu did not open or did not install in the fresh root" >&2
+    echo "check-bundle: the bundled menu did not open or did not install in the fresh $suite root" >&2
     exit 1
 fi
-echo "check-bundle: the demo's bundle ($size) opens and installs from a read-only folder without execute bits in a Debian 12 root without Qt"
+for ((i = ${#mounts[@]} - 1; i >= 0; i--)); do umount -l "${mounts[i]}" || true; done
+mounts=()
+echo "check-bundle: the demo's bundle ($size) opens and installs from a read-only folder without execute bits in a Debian $suite root without Qt"
+done

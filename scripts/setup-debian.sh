@@ -11,9 +11,11 @@ packages=(
     qt6-image-formats-plugins
     imagemagick
     xvfb xauth xdotool x11-utils
+    xterm       # the terminal emulator that console installers open in, in the tests under Xvfb
     dbus-daemon at-spi2-core python3-gi gir1.2-atspi-2.0   # the screen reader's view, read over AT-SPI
     desktop-file-utils libglib2.0-bin   # the desktop entry as desktops read it (gio)
-    binutils    # readelf and strip for tavelin-bundle, which the bundle test runs
+    binutils    # readelf, strip and ld for tavelin-bundle, which the bundle test runs
+    qt6-wayland icu-devtools    # the bundle's Wayland platform and the ICU data cut to size
     clang libclang-rt-14-dev    # libFuzzer and the sanitizers' runtime for scripts/fuzz.sh
 )
 

@@ -1,11 +1,14 @@
 #include "services/process.h"
 
+#include "services/consoleprogram.h"
 #include "services/findfile.h"
+#include "services/inheritedenvironment.h"
 #include "services/programfile.h"
+#include "services/terminal.h"
+#include "services/watchedprocess.h"
 
 #include <QDir>
 #include <QFileInfo>
-#include <QProcess>
 #include <QStandardPaths>
 
 #include <fcntl.h>
@@ -95,7 +98,8 @@ QString findProgram(const QString& program, const QString& folder) {
     return file.isFile() ? spelt() : QString();
 }
 
-Outcome<qint64> startCommandLine(const QString& commandLine) {
+Outcome<qint64> startCommandLine(const QString& commandLine,
+                                 std::function<void(const QuickFailure&)> onQuickFailure) {
     const Command command = splitCommandLine(commandLine);
     if (command.program.isEmpty())
         return Failure{QStringLiteral("the command line is empty")};
@@ -111,14 +115,18 @@ Outcome<qint64> startCommandLine(const QString& commandLine) {
     keepDescriptorsFromChildren();
     // No working directory is given: the installer inherits the menu's own, as the very folder
     // it is, and relative paths are read from there.
-    QProcess process;
-    process.setProgram(plan.program);
-    process.setArguments(plan.arguments + command.arguments);
-    qint64 pid = -1;
-    if (!process.startDetached(&pid)) {
-        return Failure{plan.ok() ? QStringLiteral("program \"%1\" cannot be started: %2")
-                                       .arg(program, process.errorString())
-                                 : QStringLiteral("program \"%1\" %2").arg(program, plan.problem)};
+    Command started{plan.program, plan.arguments + command.arguments};
+    if (const std::optional<Terminal> terminal = findTerminal();
+        terminal && consoleUse(command, program, QStringLiteral(".")).terminal)
+        started = inTerminal(*terminal, started);
+    const Outcome<qint64> pid =
+        startWatched(started, inheritedEnvironment(QProcessEnvironment::systemEnvironment()),
+                     std::move(onQuickFailure));
+    if (!pid.ok()) {
+        return Failure{
+            plan.ok()
+                ? QStringLiteral("program \"%1\" cannot be started: %2").arg(program, pid.reason())
+                : QStringLiteral("program \"%1\" %2").arg(program, plan.problem)};
     }
     return pid;
 }

@@ -5,6 +5,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 namespace services {
 
 // A command line split into the program and its arguments at blanks (spaces and tabs), and
@@ -28,10 +30,16 @@ Command splitCommandLine(const QString& commandLine);
 // never turned into text and back (it need not be valid in any encoding).
 QString findProgram(const QString& program, const QString& folder);
 
+struct QuickFailure;
+
 // Starts the command line as a process of its own in the current directory, with the menu's
-// environment, and returns at once with its process id: nothing waits for it and it outlives the
-// menu. Fails when the command line is empty, its program is not found or cannot be started. A
-// program without execute permission starts as planProgramStart() says.
-Outcome<qint64> startCommandLine(const QString& commandLine);
+// environment as inheritedEnvironment() gives it back, and returns at once with its process id:
+// nothing waits for it and it outlives the menu. Fails when the command line is empty, its program
+// is not found or cannot be started. A program without execute permission starts as
+// planProgramStart() says. An installer that needs a terminal (consoleUse()) starts in the
+// desktop's terminal emulator (findTerminal()) when there is one, with the same program and
+// arguments. onQuickFailure hears of a process that fails at once (startWatched()).
+Outcome<qint64> startCommandLine(const QString& commandLine,
+                                 std::function<void(const QuickFailure&)> onQuickFailure = {});
 
 } // namespace services

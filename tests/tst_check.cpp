@@ -39,6 +39,7 @@ void furnish(const MenuFolder& folder) {
     folder.file("crlf.sh", "#!/bin/sh\r\nexit 0\r\n");
     folder.file("crlf-x.sh", "#!/bin/sh\r\nexit 0\r\n");
     folder.file("env.sh", "#!/usr/bin/env sh\nexit 0\n");
+    folder.file("crlf.py", "import sys\r\nsys.exit(0)\r\n");
     folder.file("env-crlf-x.sh", "#!/usr/bin/env sh\r\nexit 0\r\n");
     folder.file("nointerpreter.sh", "#!/nonexistent/sh\nexit 0\n");
     folder.file("setup.exe", QByteArray("MZ\x90\x00\x03\x00\x00\x00", 8) + QByteArray(56, 0));
@@ -139,6 +140,8 @@ private slots:
     void entriesAndWhereTheyBegin();
     void menuFileFor_data();
     void menuFileFor();
+    void installerTraps_data();
+    void installerTraps();
     void agreesWithTheMenu_data();
     void agreesWithTheMenu();
     void menuFileInAnotherCase();
@@ -373,10 +376,15 @@ void TestCheck::diagnostics_data() {
         return u"program \"%1\" of entry 1 \"A\" %2"_s.arg(name, outcome);
     };
     const QString error900 = u": INSTALL will report Error 900"_s;
+    const QString crlf =
+        u"4:1: warning: script \"%1\" of entry 1 \"A\" has lines that end in CR LF "
+        u"(written on Windows), and %2 reads the CR as part of each line: save "
+        u"it with LF line ends"_s;
     QTest::newRow("CRLF #! line without the bit")
         << command("./crlf.sh")
         << QStringList{"4:1: note: " + program("./crlf.sh", "has no execute permission: INSTALL "
-                                                            "starts it through /bin/sh")};
+                                                            "starts it through /bin/sh"),
+                       crlf.arg(u"crlf.sh"_s, u"sh"_s)};
     QTest::newRow("#!/usr/bin/env sh without the bit")
         << command("./env.sh --quiet")
         << QStringList{"4:1: note: " + program("./env.sh", "has no execute permission: INSTALL "
@@ -593,9 +601,11 @@ void TestCheck::entriesAndWhereTheyBegin() {
              QStringList({"menu/arun.txt:1:3: note: default picture \"default.png\"",
                           "menu/arun.txt:2:1: note: entry 1 \"Alpha, the first\": picture "
                           "\"icon.png\" (2:20), command \"./setup.sh --yes\" (2:29), description "
-                          "\"Alpha, does things\" (2:46)",
+                          "\"Alpha, does things\" (2:46); INSTALL starts it in a terminal window "
+                          "(it is a script)",
                           "menu/arun.txt:3:1: note: entry 2 \"Beta\": picture \"icon.png\" (4:2), "
-                          "command \"setup.sh\" (5:1), description \"Beta desc\" (6:1)",
+                          "command \"setup.sh\" (5:1), description \"Beta desc\" (6:1); INSTALL "
+                          "starts it in a terminal window (it is a script)",
                           "2 entries, 0 errors, 0 warnings"}));
 }
 
@@ -621,6 +631,54 @@ void TestCheck::menuFileFor() {
     QVERIFY(QDir().mkdir("sub"));
     folder.file("sub/menu.txt", "default.png\n");
     QCOMPARE(check::menuFileFor(argument), expected);
+}
+
+// What a shell or an interpreter would do with a command line, and INSTALL does not. A script
+// given to an interpreter that is missing is an error although the menu loads: INSTALL cannot
+// tell, and the interpreter starts and fails at once.
+void TestCheck::installerTraps_data() {
+    QTest::addColumn<QByteArray>("menu");
+    QTest::addColumn<QStringList>("expected");
+
+    const auto command = [](const QByteArray& line) {
+        return "default.png\r\n" + entry("A", "icon.png", line);
+    };
+    const QString crlf =
+        u"4:1: warning: script \"%1\" of entry 1 \"A\" has lines that end in CR LF "
+        u"(written on Windows), and %2 reads the CR as part of each line: save "
+        u"it with LF line ends"_s;
+    // An interpreter named in the command line starts whatever script it is given.
+    QTest::newRow("script given to sh is missing")
+        << command("sh ./missing.sh")
+        << QStringList{"4:1: error: script \"./missing.sh\" that the command line of entry 1 "
+                       "\"A\" gives to sh is not found in the menu's folder: sh starts and fails "
+                       "at once"};
+    QTest::newRow("script given to python3 is missing")
+        << command("/usr/bin/python3 -u nothing.py")
+        << QStringList{"4:1: error: script \"nothing.py\" that the command line of entry 1 "
+                       "\"A\" gives to python3 is not found in the menu's folder: python3 starts "
+                       "and fails at once"};
+    QTest::newRow("script given to sh") << command("sh ./plain.sh --quiet") << QStringList();
+    QTest::newRow("code given to sh") << command("sh -c ./missing.sh") << QStringList();
+    QTest::newRow("CRLF script given to bash")
+        << command("bash crlf.sh") << QStringList{crlf.arg(u"crlf.sh"_s, u"bash"_s)};
+    QTest::newRow("CRLF script given to python3") << command("python3 crlf.py") << QStringList();
+    // No shell reads the command line: what one would expand is passed as typed.
+    QTest::newRow("~ in an argument")
+        << command("./setup.sh --prefix ~/x")
+        << QStringList{"4:1: warning: the command line of entry 1 \"A\" passes \"~/x\" as typed: "
+                       "no shell starts installers, so ~, $ and * are not expanded (write the "
+                       "path out, or have a script do it)"};
+    QTest::newRow("$HOME, ${VAR}, ~ after = and *")
+        << command("./setup.sh $HOME/x --to=${VAR} --home=~ *.txt a~b 5$")
+        << QStringList{"4:1: warning: the command line of entry 1 \"A\" passes \"$HOME/x\", "
+                       "\"--to=${VAR}\", \"--home=~\", \"*.txt\" as typed: no shell starts "
+                       "installers, so ~, $ and * are not expanded (write the path out, or have a "
+                       "script do it)"};
+}
+
+void TestCheck::installerTraps() {
+    diagnostics();
 }
 
 // Every menu of the table, checked and loaded: the check has errors exactly when the menu
@@ -732,7 +790,8 @@ void TestCheck::executable_data() {
         << def + entry("A") << QStringList{"<folder>"} << 0
         << QStringList{"<menu>:1:1: note: default picture \"default.png\"",
                        "<menu>:2:1: note: entry 1 \"A\": picture \"icon.png\" (3:1), command "
-                       "\"./setup.sh\" (4:1), description \"Does things.\" (5:1)",
+                       "\"./setup.sh\" (4:1), description \"Does things.\" (5:1); INSTALL "
+                       "starts it in a terminal window (it is a script)",
                        "1 entry, 0 errors, 0 warnings"};
     QTest::newRow("warnings, file given")
         << "nothing.png\r\n" + entry("A", "icon.png", "./nothing.sh") << QStringList{"<menu>"} << 1
@@ -820,8 +879,12 @@ void TestCheck::executableJson() {
 
     const QJsonArray entries = report.value("entries").toArray();
     QCOMPARE(entries.size(), 2);
+    // How INSTALL starts each entry: the first it cannot start at all.
+    QVERIFY(entries.at(0).toObject().value("starts").isNull());
     const QJsonObject second = entries.at(1).toObject();
     QCOMPARE(second.value("number").toInt(), 2);
+    QCOMPARE(second.value("starts").toObject(),
+             QJsonObject({{"in", "terminal"}, {"reason", "it is a script"}}));
     QCOMPARE(second.value("picture").toObject(),
              QJsonObject({{"value", "gone.png"}, {"line", 7}, {"column", 1}}));
     QCOMPARE(second.value("description").toObject().value("value").toString(), u"Does things."_s);

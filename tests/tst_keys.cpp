@@ -5,6 +5,7 @@
 
 #include <QAccessible>
 #include <QApplication>
+#include <QKeyEvent>
 #include <QTest>
 #include <QToolTip>
 #include <QtGui/private/qguiapplication_p.h>
@@ -160,6 +161,8 @@ private slots:
     void stepDownAfterEndComesBackIntoRange();
     void returnAndEnterPressInstall_data();
     void returnAndEnterPressInstall();
+    void heldKeyInstallsOnce_data();
+    void heldKeyInstallsOnce();
     void escapeCloses();
     void noEntriesNoKeys();
     void focusOnTheStripWhenOpened();
@@ -391,6 +394,61 @@ void TestKeys::returnAndEnterPressInstall() {
     QCOMPARE(recorder.reports, QStringList{"Error 900 / Installer not found"});
     QVERIFY(form->isVisible());
     QVERIFY(form->Command1->isVisible());
+}
+
+// A key held down repeats (here 30 times, a second of a fast repeat): the selection keys move on
+// with it, but Return and Enter press INSTALL once only. X makes each repeat a release and a press
+// at the same moment, which Qt marks as a repeat only when it sees both in time.
+void TestKeys::heldKeyInstallsOnce_data() {
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    QTest::addColumn<bool>("marked"); // Qt marked the repeats; else they come as release and press
+
+    QTest::newRow("Return") << int(Qt::Key_Return) << int(Qt::NoModifier) << true;
+    QTest::newRow("Return, unmarked") << int(Qt::Key_Return) << int(Qt::NoModifier) << false;
+    QTest::newRow("Enter on the keypad") << int(Qt::Key_Enter) << int(Qt::KeypadModifier) << true;
+    QTest::newRow("Enter on the keypad, unmarked")
+        << int(Qt::Key_Enter) << int(Qt::KeypadModifier) << false;
+}
+
+void TestKeys::heldKeyInstallsOnce() {
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    QFETCH(bool, marked);
+
+    MenuFolder folder;
+    ReportRecorder recorder;
+    const std::unique_ptr<Form1> form = startOn(folder, 12);
+    QVERIFY(form);
+    // Key events as the X server makes them, 33 ms apart, the first 250 ms before the repeats.
+    quint64 time = 1000;
+    const auto send = [&](QEvent::Type type, int held, Qt::KeyboardModifiers with, bool repeat) {
+        QKeyEvent event(type, held, with, QString(), repeat);
+        event.setTimestamp(time);
+        QApplication::sendEvent(QApplication::focusWidget(), &event);
+    };
+    const auto hold = [&](int held, Qt::KeyboardModifiers with, int repeats) {
+        time += 1000;
+        send(QEvent::KeyPress, held, with, false);
+        time += 250;
+        for (int i = 0; i < repeats; ++i, time += 33) {
+            if (!marked)
+                send(QEvent::KeyRelease, held, with, false);
+            send(QEvent::KeyPress, held, with, marked);
+        }
+        send(QEvent::KeyRelease, held, with, false);
+    };
+
+    hold(Qt::Key_Down, Qt::NoModifier, 4);
+    QCOMPARE(int(form->state.selprog), 4);
+
+    // The installer named is not there, so each press of INSTALL shows in a report of its own.
+    hold(key, Qt::KeyboardModifiers(modifiers), 30);
+    QCOMPARE(recorder.reports, QStringList{"Error 900 / Installer not found"});
+    // Pressed again, it installs again.
+    hold(key, Qt::KeyboardModifiers(modifiers), 0);
+    QCOMPARE(recorder.reports.size(), 2);
+    QVERIFY(form->isVisible());
 }
 
 void TestKeys::escapeCloses() {

@@ -4,6 +4,7 @@
 #include "tests/pointer.h"
 #include "tests/standarderror.h"
 
+#include <QAccessible>
 #include <QFileInfo>
 #include <QScopeGuard>
 #include <QTemporaryDir>
@@ -91,6 +92,9 @@ private slots:
     void failureNamesTheMenuFileAsRead();
     void onlyEntriesReadWholeStart_data();
     void onlyEntriesReadWholeStart();
+    void quickFailureIsReported_data();
+    void quickFailureIsReported();
+    void startIsAnnouncedAndShown();
 };
 
 void TestLaunch::startsTheSelectedEntry_data() {
@@ -422,6 +426,79 @@ void TestLaunch::onlyEntriesReadWholeStart() {
         QCOMPARE(probe.runs().constFirst().arguments, arguments);
         QCOMPARE(recorder.reports.size(), 1);
     }
+}
+
+// An installer that starts and fails at once is reported when it ends, with its exit status and
+// what it last wrote to standard error; the menu is left as it was.
+void TestLaunch::quickFailureIsReported_data() {
+    QTest::addColumn<QByteArray>("script");
+    QTest::addColumn<QString>("why");
+
+    const QString at = QStringLiteral("arun.txt:4:1: error: entry 1 \"Program 0\" has an installer "
+                                      "that ");
+    QTest::newRow("exit status and standard error")
+        << QByteArray("echo 'setup: no room left' >&2\necho 'setup: giving up' >&2\nexit 3\n")
+        << at + "stopped at once with exit status 3; the last it wrote to standard error:\n"
+                "  setup: no room left\n  setup: giving up";
+    QTest::newRow("silent") << QByteArray("exit 1\n") << at + "stopped at once with exit status 1";
+    QTest::newRow("a signal") << QByteArray("kill -KILL $$\n")
+                              << at + "was ended at once by signal 9 (Killed)";
+    // What it wrote cannot rewrite the terminal that the menu's standard error goes to.
+    QTest::newRow("escape sequences") << QByteArray("printf '\\033[2Jgone\\n' >&2\nexit 5\n")
+                                      << at + "stopped at once with exit status 5; the last it "
+                                              "wrote to standard error:\n  \\x1b[2Jgone";
+}
+
+void TestLaunch::quickFailureIsReported() {
+    QFETCH(QByteArray, script);
+    QFETCH(QString, why);
+
+    MenuFolder folder;
+    folder.file("fails.sh", "#!/bin/sh\n" + script);
+    writeMenu(folder, {"sh ./fails.sh"});
+    ReportRecorder recorder;
+    const std::unique_ptr<Form1> form = startTavelin();
+    QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+    QVERIFY(hover(*form, 0));
+    const Selection before(*form);
+
+    clickInstall(*form);
+
+    QTRY_COMPARE(recorder.reports, QStringList{"Error 910 / Installer failed"});
+    QCOMPARE(recorder.details, QStringList{why});
+    QVERIFY(Selection(*form) == before);
+    QCOMPARE(form->cursor().shape(), Qt::ArrowCursor);
+}
+
+// The pointer is busy while the installer comes up, and assistive tools are told, as a
+// notification that a screen reader speaks, which program is being installed.
+void TestLaunch::startIsAnnouncedAndShown() {
+    MenuFolder folder;
+    const InstallerProbe probe(folder.path("records"));
+    probe.install(folder.path("record.sh"));
+    writeMenu(folder, {"./record.sh", "./record.sh"});
+    ReportRecorder recorder;
+    const std::unique_ptr<Form1> form = startTavelin();
+    QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+    QCOMPARE(form->cursor().shape(), Qt::ArrowCursor);
+    QVERIFY(hover(*form, 1));
+    const Selection before(*form);
+
+    clickInstall(*form);
+
+    QCOMPARE(form->cursor().shape(), Qt::BusyCursor);
+    auto* announcement = form->findChild<QWidget*>(QStringLiteral("Announcement"));
+    QVERIFY(announcement);
+    QVERIFY(announcement->isVisible());
+    QVERIFY(announcement->size().isEmpty());
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(announcement);
+    QVERIFY(accessible);
+    QCOMPARE(accessible->role(), QAccessible::Notification);
+    QCOMPARE(accessible->text(QAccessible::Name), QStringLiteral("Installing Program 1"));
+    QVERIFY(Selection(*form) == before);
+    QTRY_COMPARE(probe.runCount(), 1);
+    QTRY_COMPARE(form->cursor().shape(), Qt::ArrowCursor);
+    QCOMPARE(recorder.reports, QStringList());
 }
 
 QTEST_MAIN(TestLaunch)

@@ -1,4 +1,5 @@
 #include "services/findfile.h"
+#include "services/inheritedenvironment.h"
 #include "services/process.h"
 #include "tests/elfbytes.h"
 #include "tests/installerprobe.h"
@@ -68,6 +69,10 @@ private slots:
     void findProgram_data();
     void findProgram();
     void startsDetachedWithArguments();
+    void givesBackWhatTheStarterChanged_data();
+    void givesBackWhatTheStarterChanged();
+    void installersGetTheStartersValues_data();
+    void installersGetTheStartersValues();
     void startFailure_data();
     void startFailure();
     void startsAsTheKernelWould_data();
@@ -298,6 +303,77 @@ void TestProcess::startsDetachedWithArguments() {
     QCOMPARE(run.folder, QFileInfo(QDir::currentPath()).canonicalFilePath());
     QCOMPARE(run.tag, QStringLiteral("from the menu's environment"));
     QCOMPARE(run.arguments, (QStringList{"one", "two words", "three"}));
+}
+
+// A starter (a stick's autorun.sh) changed some variables for the menu alone, naming them in
+// TAVELIN_RESTORE and keeping their old values in TAVELIN_SAVED_<name>.
+void TestProcess::givesBackWhatTheStarterChanged_data() {
+    QTest::addColumn<QStringList>("own");
+    QTest::addColumn<QStringList>("expected");
+
+    QTest::newRow("nothing to give back")
+        << QStringList{"A=1", "QT_QPA_PLATFORM=xcb"} << QStringList{"A=1", "QT_QPA_PLATFORM=xcb"};
+    QTest::newRow("set for the menu, unset before")
+        << QStringList{"TAVELIN_RESTORE=QT_QPA_PLATFORM", "QT_QPA_PLATFORM=xcb", "A=1"}
+        << QStringList{"A=1"};
+    QTest::newRow("changed, cleared, kept empty")
+        << QStringList{"TAVELIN_RESTORE=QT_QPA_PLATFORM QT_QPA_PLATFORMTHEME\tQT_STYLE_OVERRIDE",
+                       "QT_QPA_PLATFORM=xcb", "TAVELIN_SAVED_QT_QPA_PLATFORM=wayland;xcb",
+                       "TAVELIN_SAVED_QT_QPA_PLATFORMTHEME=gtk3 = yes",
+                       "TAVELIN_SAVED_QT_STYLE_OVERRIDE="}
+        << QStringList{"QT_QPA_PLATFORM=wayland;xcb", "QT_QPA_PLATFORMTHEME=gtk3 = yes",
+                       "QT_STYLE_OVERRIDE="};
+    QTest::newRow("not a name, or the bookkeeping itself")
+        << QStringList{"TAVELIN_RESTORE=A=1 TAVELIN_RESTORE TAVELIN_SAVED_B B", "B=menu",
+                       "TAVELIN_SAVED_B=user", "A=1"}
+        << QStringList{"A=1", "B=user"};
+    QTest::newRow("saved without being listed")
+        << QStringList{"TAVELIN_SAVED_C=3", "C=menu"} << QStringList{"C=menu"};
+}
+
+void TestProcess::givesBackWhatTheStarterChanged() {
+    QFETCH(QStringList, own);
+    QFETCH(QStringList, expected);
+    QProcessEnvironment environment;
+    for (const QString& variable : own) {
+        const qsizetype equals = variable.indexOf(QLatin1Char('='));
+        environment.insert(variable.left(equals), variable.mid(equals + 1));
+    }
+    QStringList given = services::inheritedEnvironment(environment).toStringList();
+    given.sort();
+    expected.sort();
+    QCOMPARE(given, expected);
+}
+
+// Through a real installer: the probe reports the value of one variable in its environment.
+void TestProcess::installersGetTheStartersValues_data() {
+    QTest::addColumn<QByteArray>("saved"); // empty: the starter had none
+    QTest::addColumn<QString>("expected");
+
+    QTest::newRow("the starter's value") << QByteArray("from the desktop") << "from the desktop";
+    QTest::newRow("none") << QByteArray() << "";
+}
+
+void TestProcess::installersGetTheStartersValues() {
+    QFETCH(QByteArray, saved);
+    QFETCH(QString, expected);
+    MenuFolder folder;
+    const InstallerProbe probe(folder.path("records"));
+    probe.install(folder.path("probe.sh"));
+    qputenv("TAVELIN_PROBE_TAG", "set for the menu alone");
+    qputenv("TAVELIN_RESTORE", "TAVELIN_PROBE_TAG");
+    if (!saved.isEmpty())
+        qputenv("TAVELIN_SAVED_TAVELIN_PROBE_TAG", saved);
+
+    const services::Outcome<qint64> start =
+        services::startCommandLine(QStringLiteral("./probe.sh"));
+    qunsetenv("TAVELIN_PROBE_TAG");
+    qunsetenv("TAVELIN_RESTORE");
+    qunsetenv("TAVELIN_SAVED_TAVELIN_PROBE_TAG");
+
+    QVERIFY2(start.ok(), qPrintable(start.reason()));
+    QTRY_COMPARE(probe.runCount(), 1);
+    QCOMPARE(probe.runs().constFirst().tag, expected);
 }
 
 void TestProcess::startFailure_data() {

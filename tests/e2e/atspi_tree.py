@@ -71,6 +71,13 @@ def write_menu(folder, entries):
         menu += f'Program {i}\nicon{i}.png\n./install.sh {i}\n"What program {i} does"\n'
     with open(os.path.join(folder, "arun.txt"), "w") as file:
         file.write(menu)
+    # An installer that records its run; its desktop entry keeps it out of a terminal window.
+    install = os.path.join(folder, "install.sh")
+    with open(install, "w") as file:
+        file.write('#!/bin/sh\necho "$1" > installed.txt\n')
+    os.chmod(install, 0o755)
+    with open(os.path.join(folder, "install.desktop"), "w") as file:
+        file.write("[Desktop Entry]\nTerminal=false\n")
 
 
 def wait_for(condition):
@@ -145,7 +152,7 @@ def session(tavelin):
             wait_for(lambda: menu.poll() is not None or application(menu.pid))
             if menu.poll() is not None:
                 return False
-            run_checks(menu.pid, env)
+            run_checks(menu.pid, env, folder)
             return True
     finally:
         for process in reversed(processes):
@@ -157,15 +164,22 @@ def session(tavelin):
                 process.wait()
 
 
-def run_checks(pid, env):
+def run_checks(pid, env, folder):
     focus_events = []
+    notifications = []
 
     def heard(event):
         if event.detail1 == 1 and event.source.get_role() == Atspi.Role.LIST_ITEM:
             focus_events.append(event.source.get_name())
 
+    def shown(event):
+        if event.detail1 == 1 and event.source.get_role() == Atspi.Role.NOTIFICATION:
+            notifications.append(event.source.get_name())
+
     listener = Atspi.EventListener.new(heard)
     listener.register("object:state-changed:focused")
+    notification_listener = Atspi.EventListener.new(shown)
+    notification_listener.register("object:state-changed:showing")
 
     app = wait_for(lambda: application(pid))
     if not check(app is not None, "the menu appears among the accessible applications"):
@@ -200,7 +214,14 @@ def run_checks(pid, env):
     install = find(app, Atspi.Role.PUSH_BUTTON)
     check(install is not None and "Program 1" in install.get_description(),
           "INSTALL says which program it installs")
+
+    subprocess.run(["xdotool", "key", "Return"], env=env, check=True)
+    installed = os.path.join(folder, "installed.txt")
+    check(wait_for(lambda: os.path.exists(installed)), "Return starts the picked program's installer")
+    check(wait_for(lambda: "Installing Program 1" in notifications),
+          f"a screen reader hears the installer start: {notifications}")
     listener.deregister("object:state-changed:focused")
+    notification_listener.deregister("object:state-changed:showing")
 
 
 if __name__ == "__main__":

@@ -4,6 +4,7 @@
 #include <QStandardPaths>
 
 // Xlib last: its macros (None, Bool, Status, ...) would clash with Qt's headers.
+#include <X11/XKBlib.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
@@ -99,6 +100,15 @@ QString XSession::title(quint64 window) const {
 }
 
 QList<quint64> XSession::visibleWindows(const QString& title) const {
+    QList<quint64> titled;
+    for (const quint64 window : visibleWindows()) {
+        if (this->title(window) == title)
+            titled << window;
+    }
+    return titled;
+}
+
+QList<quint64> XSession::visibleWindows() const {
     Window root = 0;
     Window parent = 0;
     Window* children = nullptr;
@@ -110,7 +120,7 @@ QList<quint64> XSession::visibleWindows(const QString& title) const {
     for (unsigned int i = 0; i < count; ++i) {
         XWindowAttributes attributes;
         if (XGetWindowAttributes(m_connection, children[i], &attributes) &&
-            attributes.map_state == IsViewable && this->title(children[i]) == title)
+            attributes.map_state == IsViewable)
             windows << children[i];
     }
     if (children)
@@ -204,4 +214,27 @@ bool XSession::turnWheel(int notches) const {
 
 bool XSession::pressKey(const QString& keysym) const {
     return xdotool({QStringLiteral("key"), keysym});
+}
+
+bool XSession::holdKey(const QString& keysym, int milliseconds) const {
+    return xdotool({QStringLiteral("keydown"), keysym, QStringLiteral("sleep"),
+                    QString::number(milliseconds / 1000.0), QStringLiteral("keyup"), keysym});
+}
+
+bool XSession::setKeyRepeat(int delayMs, int perSecond) const {
+    XAutoRepeatOn(m_connection);
+    const bool set = XkbSetAutoRepeatRate(m_connection, XkbUseCoreKbd, unsigned(delayMs),
+                                          unsigned(1000 / perSecond));
+    XSync(m_connection, False);
+    return set;
+}
+
+bool XSession::type(const QString& text) const {
+    return xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("30"), text});
+}
+
+bool XSession::focus(quint64 window) const {
+    XSetInputFocus(m_connection, window, RevertToParent, CurrentTime);
+    XSync(m_connection, False);
+    return focusedWindow() == window;
 }

@@ -35,6 +35,8 @@ public:
 
     // The mapped top-level windows whose title is exactly `title`.
     QList<quint64> visibleWindows(const QString& title) const;
+    // All mapped top-level windows.
+    QList<quint64> visibleWindows() const;
     // The window that has the keyboard focus; 0 when there is none.
     quint64 focusedWindow() const;
     // A window's position on the screen and its size; null when it cannot be read.
@@ -50,6 +52,14 @@ public:
     bool turnWheel(int notches) const;
     // A key by its X keysym name ("Return", "space"), pressed and released.
     bool pressKey(const QString& keysym) const;
+    // A key held down for a while, repeating as the server's repeat settings say.
+    bool holdKey(const QString& keysym, int milliseconds) const;
+    // Keys held down repeat after delayMs, perSecond times a second.
+    bool setKeyRepeat(int delayMs, int perSecond) const;
+    // Text typed key by key to the window with the keyboard focus.
+    bool type(const QString& text) const;
+    // Gives the window the keyboard focus, as a window manager would on a click.
+    bool focus(quint64 window) const;
 
 private:
     bool xdotool(const QStringList& arguments) const;

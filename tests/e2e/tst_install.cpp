@@ -1,0 +1,314 @@
+// INSTALL as the user sees it, on a real X server with the desktop's terminal emulator: the real
+// tavelin started in a menu folder of its own, worked with real key events through XTest, and
+// judged by the windows that come up and by what the installers write about how they were
+// started.
+
+#include "tests/e2e/xsession.h"
+#include "tests/menutext.h"
+
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+namespace {
+
+constexpr int kTimeoutMs = 15000;
+constexpr QSize kScreenSize(1024, 768);
+const QString kTitle = QStringLiteral("Tavelin v1.0");
+const QString kProbeTitle = QStringLiteral("Window probe");
+
+// The preview panel's middle, in the window's client area, and INSTALL.
+constexpr QPoint kPreviewMiddle(362, 230);
+
+QRgb entryColor(int index) {
+    return QColor::fromHsv(index * 137 % 360, 200, 230).rgb();
+}
+
+// The terminals that the menu looks for, as the desktop's conventions name them.
+bool hasTerminal() {
+    for (const char* name : {"xdg-terminal-exec", "x-terminal-emulator", "gnome-terminal",
+                             "konsole", "xfce4-terminal", "xterm"}) {
+        if (!QStandardPaths::findExecutable(QLatin1String(name)).isEmpty())
+            return true;
+    }
+    return false;
+}
+
+// The processes whose parent is `pid`.
+int childrenOf(qint64 pid) {
+    int count = 0;
+    const QByteArray parent = QByteArray::number(pid);
+    for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(entry));
+        if (!stat.open(QIODevice::ReadOnly))
+            continue;
+        const QByteArray line = stat.readAll();
+        const QList<QByteArray> rest = line.mid(line.lastIndexOf(')') + 2).split(' ');
+        if (rest.value(1) == parent)
+            ++count;
+    }
+    return count;
+}
+
+} // namespace
+
+class tst_Install : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void consoleInstallerGetsATerminalAndTheKeys();
+    void terminalStaysOpenAfterAFailure();
+    void windowedProgramStartsWithoutATerminal();
+    void heldReturnInstallsOnce();
+    void failureAtOnceIsReportedWithoutATerminal();
+
+private:
+    QString path(const QString& name) const { return m_folder->filePath(name); }
+    void writeFile(const QString& name, const QByteArray& bytes, bool executable = false);
+    void writeMenu(const QList<QByteArray>& commands);
+    void startTavelin(const QProcessEnvironment& environment);
+    bool waitForMainWindow();
+    bool install(int entry);
+    QList<quint64> otherWindows() const;
+    QByteArray read(const QString& name) const;
+
+    std::unique_ptr<XSession> m_x;
+    std::unique_ptr<QTemporaryDir> m_folder;
+    std::unique_ptr<QProcess> m_tavelin;
+    QRect m_window;
+};
+
+void tst_Install::initTestCase() {
+    const QStringList missing = XSession::missingTools();
+    if (!missing.isEmpty())
+        QSKIP(qPrintable(QStringLiteral("not installed: ") + missing.join(QLatin1String(", "))));
+}
+
+void tst_Install::init() {
+    m_x = std::make_unique<XSession>();
+    QString error;
+    QVERIFY2(m_x->start(kScreenSize, &error), qPrintable(error));
+    m_folder = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_folder->isValid());
+}
+
+void tst_Install::cleanup() {
+    if (QTest::currentTestFailed() && m_x) {
+        const QString shot = QDir::current().absoluteFilePath(
+            QStringLiteral("tst_install-%1.png")
+                .arg(QString::fromLatin1(QTest::currentTestFunction())));
+        if (m_x->grab(QRect(QPoint(), m_x->screenSize())).save(shot))
+            qInfo("The screen at the failure: %s", qPrintable(shot));
+    }
+    if (m_tavelin) {
+        m_tavelin->kill();
+        m_tavelin->waitForFinished(kTimeoutMs);
+        m_tavelin.reset();
+    }
+    // The installers' windows go with their X server.
+    m_x.reset();
+    m_folder.reset();
+}
+
+void tst_Install::writeFile(const QString& name, const QByteArray& bytes, bool executable) {
+    QFile file(path(name));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QCOMPARE(file.write(bytes), bytes.size());
+    file.close();
+    if (executable)
+        QVERIFY(file.setPermissions(file.permissions() | QFile::ExeOwner));
+}
+
+void tst_Install::writeMenu(const QList<QByteArray>& commands) {
+    QList<MenuEntryText> entries;
+    for (qsizetype i = 0; i < commands.size(); ++i) {
+        const QByteArray number = QByteArray::number(i);
+        QImage picture(16, 12, QImage::Format_RGB32);
+        picture.fill(entryColor(int(i)));
+        QVERIFY(picture.save(path(QStringLiteral("icon%1.png").arg(i)), "PNG"));
+        entries.append({"Program " + number, "icon" + number + ".png", commands[i],
+                        "What program " + number + " does"});
+    }
+    writeFile(QStringLiteral("arun.txt"), menuText({}, entries));
+}
+
+void tst_Install::startTavelin(const QProcessEnvironment& environment) {
+    m_tavelin = std::make_unique<QProcess>();
+    m_tavelin->setWorkingDirectory(m_folder->path());
+    m_tavelin->setProcessEnvironment(environment);
+    m_tavelin->start(QStringLiteral(TAVELIN_BINARY), {});
+    QVERIFY2(m_tavelin->waitForStarted(kTimeoutMs), qPrintable(m_tavelin->errorString()));
+}
+
+bool tst_Install::waitForMainWindow() {
+    return QTest::qWaitFor(
+        [this] {
+            const QList<quint64> windows = m_x->visibleWindows(kTitle);
+            if (windows.size() != 1 || m_x->focusedWindow() != windows.first())
+                return false;
+            m_window = m_x->geometry(windows.first());
+            return m_window.isValid();
+        },
+        kTimeoutMs);
+}
+
+// Picks the entry with the keyboard, as a user of the keyboard does, and presses Return once.
+bool tst_Install::install(int entry) {
+    for (int i = 0; i <= entry; ++i) {
+        if (!m_x->pressKey(QStringLiteral("Down")))
+            return false;
+    }
+    const QPoint middle = m_window.topLeft() + kPreviewMiddle;
+    if (!QTest::qWaitFor(
+            [&] { return m_x->grab(QRect(middle, QSize(1, 1))).pixel(0, 0) == entryColor(entry); },
+            kTimeoutMs))
+        return false;
+    return m_x->pressKey(QStringLiteral("Return"));
+}
+
+QList<quint64> tst_Install::otherWindows() const {
+    QList<quint64> windows = m_x->visibleWindows();
+    for (const quint64 menu : m_x->visibleWindows(kTitle))
+        windows.removeAll(menu);
+    return windows;
+}
+
+QByteArray tst_Install::read(const QString& name) const {
+    QFile file(path(name));
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// A script that asks a question starts in a terminal window, and what the user types there
+// reaches it; the window closes when it succeeds.
+void tst_Install::consoleInstallerGetsATerminalAndTheKeys() {
+    if (!hasTerminal())
+        QSKIP("no terminal emulator is installed");
+    writeFile(QStringLiteral("ask.sh"),
+              "#!/bin/sh\n"
+              "printf 'Install where? '\n"
+              "read answer\n"
+              "{ [ -t 0 ] && echo terminal || echo 'no terminal'; printf '%s\\n' \"$answer\" "
+              "\"$@\"; } > asked.part && mv asked.part asked.txt\n",
+              true);
+    writeMenu({"./ask.sh --quiet $HOME"});
+    startTavelin(m_x->environment());
+    QVERIFY(waitForMainWindow());
+
+    QVERIFY(install(0));
+
+    QList<quint64> terminal;
+    QVERIFY(QTest::qWaitFor([&] { return (terminal = otherWindows()).size() == 1; }, kTimeoutMs));
+    QVERIFY(m_x->focus(terminal.first()));
+    QVERIFY(m_x->type(QStringLiteral("/opt/paint\n")));
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(path(QStringLiteral("asked.txt"))), kTimeoutMs);
+    QCOMPARE(read(QStringLiteral("asked.txt")),
+             QByteArray("terminal\n/opt/paint\n--quiet\n$HOME\n"));
+    QTRY_VERIFY_WITH_TIMEOUT(otherWindows().isEmpty(), kTimeoutMs);
+    QCOMPARE(m_x->visibleWindows(kTitle).size(), 1);
+}
+
+// A console installer that fails leaves its terminal open, saying so, until Return is pressed.
+void tst_Install::terminalStaysOpenAfterAFailure() {
+    if (!hasTerminal())
+        QSKIP("no terminal emulator is installed");
+    writeFile(QStringLiteral("fails.sh"), "#!/bin/sh\n: > failed.txt\nexit 3\n", true);
+    writeMenu({"./fails.sh"});
+    startTavelin(m_x->environment());
+    QVERIFY(waitForMainWindow());
+
+    QVERIFY(install(0));
+
+    QList<quint64> terminal;
+    QVERIFY(QTest::qWaitFor([&] { return (terminal = otherWindows()).size() == 1; }, kTimeoutMs));
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(path(QStringLiteral("failed.txt"))), kTimeoutMs);
+    // The window waits for the user, however long the menu watches.
+    QVERIFY(!QTest::qWaitFor([&] { return otherWindows().isEmpty(); }, 3000));
+    QVERIFY(m_x->focus(terminal.first()));
+    QVERIFY(m_x->pressKey(QStringLiteral("Return")));
+    QTRY_VERIFY_WITH_TIMEOUT(otherWindows().isEmpty(), kTimeoutMs);
+}
+
+// A program that opens its own window is started by the menu itself: no terminal comes up.
+void tst_Install::windowedProgramStartsWithoutATerminal() {
+    QVERIFY(QFile::copy(QStringLiteral(TAVELIN_WINDOW_PROBE), path(QStringLiteral("setup"))));
+    writeMenu({"./setup --lang en"});
+    startTavelin(m_x->environment());
+    QVERIFY(waitForMainWindow());
+
+    QVERIFY(install(0));
+
+    QTRY_VERIFY_WITH_TIMEOUT(m_x->visibleWindows(kProbeTitle).size() == 1, kTimeoutMs);
+    QCOMPARE(read(QStringLiteral("windowed.txt")),
+             QByteArray("no terminal\ntavelin\n--lang\nen\n"));
+    QCOMPARE(otherWindows(), m_x->visibleWindows(kProbeTitle));
+}
+
+// Return held for two seconds, repeating 30 times a second, starts the installer once; the held
+// key does repeat, as a held Down shows.
+void tst_Install::heldReturnInstallsOnce() {
+    writeFile(QStringLiteral("count.sh"), "#!/bin/sh\necho run >> runs.txt\n", true);
+    // Said to open its own window, so that no terminal window takes the keys.
+    writeFile(QStringLiteral("count.desktop"), "[Desktop Entry]\nTerminal=false\n");
+    QList<QByteArray> commands;
+    for (int i = 0; i < 12; ++i)
+        commands << "./count.sh";
+    writeMenu(commands);
+    startTavelin(m_x->environment());
+    QVERIFY(waitForMainWindow());
+    QVERIFY(m_x->setKeyRepeat(250, 30));
+
+    QVERIFY(m_x->holdKey(QStringLiteral("Down"), 1000));
+    const QPoint middle = m_window.topLeft() + kPreviewMiddle;
+    QTRY_COMPARE_WITH_TIMEOUT(m_x->grab(QRect(middle, QSize(1, 1))).pixel(0, 0), entryColor(11),
+                              kTimeoutMs);
+
+    QVERIFY(m_x->holdKey(QStringLiteral("Return"), 2000));
+    // The key events reach the menu in order: once Up has moved the selection, every Return
+    // before it has been handled.
+    QVERIFY(m_x->pressKey(QStringLiteral("Up")));
+    QTRY_COMPARE_WITH_TIMEOUT(m_x->grab(QRect(middle, QSize(1, 1))).pixel(0, 0), entryColor(10),
+                              kTimeoutMs);
+    QTRY_VERIFY_WITH_TIMEOUT(!read(QStringLiteral("runs.txt")).isEmpty(), kTimeoutMs);
+    QTRY_COMPARE_WITH_TIMEOUT(childrenOf(m_tavelin->processId()), 0, kTimeoutMs);
+    QCOMPARE(read(QStringLiteral("runs.txt")), QByteArray("run\n"));
+}
+
+// Without any terminal emulator, an installer that fails at once is reported by the menu with its
+// exit status and what it wrote to standard error.
+void tst_Install::failureAtOnceIsReportedWithoutATerminal() {
+    writeFile(QStringLiteral("fails.sh"),
+              "#!/bin/sh\necho 'setup: this computer is not supported' >&2\nexit 3\n", true);
+    writeMenu({"./fails.sh"});
+    QProcessEnvironment environment = m_x->environment();
+    environment.insert(QStringLiteral("PATH"), m_folder->filePath(QStringLiteral("no-such-bin")));
+    environment.remove(QStringLiteral("TERMINAL"));
+    startTavelin(environment);
+    QVERIFY(waitForMainWindow());
+
+    QVERIFY(install(0));
+
+    QTRY_COMPARE_WITH_TIMEOUT(m_x->visibleWindows(QStringLiteral("Error 910")).size(), 1,
+                              kTimeoutMs);
+    const QString said = QString::fromLocal8Bit(m_tavelin->readAllStandardError());
+    QVERIFY2(said.contains(QStringLiteral("arun.txt:4:1: error: entry 1 \"Program 0\" has an "
+                                          "installer that stopped at once with exit status 3; "
+                                          "the last it wrote to standard error:\n"
+                                          "  setup: this computer is not supported\n")),
+             qPrintable(said));
+    QVERIFY(m_x->pressKey(QStringLiteral("Return")));
+    QTRY_VERIFY_WITH_TIMEOUT(m_x->visibleWindows(QStringLiteral("Error 910")).isEmpty(),
+                             kTimeoutMs);
+    QCOMPARE(m_tavelin->state(), QProcess::Running);
+}
+
+QTEST_GUILESS_MAIN(tst_Install)
+#include "tst_install.moc"
