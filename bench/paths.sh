@@ -62,10 +62,12 @@ menu "$work/wide" "PIC.JPG"
 printf '| menu | tavelin-check: CPU, peak memory | tavelin: CPU, peak memory |\n|---|---|---|\n'
 for name in climb-817 climb-127 deep wide; do
     # Both end with a status of their own (2: the menu has errors; 124: ended by timeout).
-    check=$( { /usr/bin/time -f '%U %S %M' "$build/check/tavelin-check" "$work/$name" \
-        >/dev/null 2>/dev/null || true; } 2>&1 | tail -1)
-    menu=$(cd "$work/$name" && { QT_QPA_PLATFORM=offscreen /usr/bin/time -f '%U %S %M' \
-        timeout 5 "$build/app/tavelin" >/dev/null 2>/dev/null || true; } 2>&1 | tail -1)
+    /usr/bin/time -o "$work/check.time" -f '%U %S %M' "$build/check/tavelin-check" \
+        "$work/$name" >/dev/null 2>&1 || true
+    (cd "$work/$name" && QT_QPA_PLATFORM=offscreen /usr/bin/time -o "$work/menu.time" \
+        -f '%U %S %M' timeout 5 "$build/app/tavelin" >/dev/null 2>&1) || true
+    check=$(tail -1 "$work/check.time")
+    menu=$(tail -1 "$work/menu.time")
     show() { awk '{ printf "%.2f s, %d MB", $1 + $2, $3 / 1024 }' <<<"$1"; }
     printf '| %s | %s | %s |\n' "$name" "$(show "$check")" "$(show "$menu")"
 done
