@@ -2,17 +2,22 @@
 
 #include "app/startup.h"
 #include "load/loader.h"
+#include "menu/entrywalk.h"
+#include "services/findfile.h"
 #include "services/picturecache.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QDir>
+#include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QInputDialog>
 #include <QStorageInfo>
 
 #include <cstdio>
+#include <pwd.h>
+#include <sys/stat.h>
 
 using namespace Qt::StringLiterals;
 
@@ -114,10 +119,36 @@ QStringList mountedRoots() {
     return roots;
 }
 
-QStringList foldersWithMenu(const QStringList& roots) {
+namespace {
+
+bool belongsTo(const QString& root, uid_t user) {
+    struct stat st {};
+    if (::stat(QFile::encodeName(root).constData(), &st) != 0)
+        return false;
+    if (st.st_uid == user)
+        return true;
+    // udisks mounts a stick or disc whose files carry no owner of their own (FAT, a disc) as
+    // the user's, and one that does (ext4) with its own owners, in a folder only for the user.
+    const passwd* account = ::getpwuid(user);
+    if (!account)
+        return false;
+    const QString name = QFile::decodeName(account->pw_name);
+    const QString mountedIn = QFileInfo(QDir::cleanPath(root)).path();
+    return mountedIn == u"/media/"_s + name || mountedIn == u"/run/media/"_s + name;
+}
+
+QString shownName(const QByteArray& folder) {
+    return menu::visible(QFile::decodeName(folder));
+}
+
+} // namespace
+
+QStringList foldersWithMenu(const QStringList& roots, uid_t user) {
     QStringList folders;
     for (const QString& root : roots) {
-        if (QFileInfo(QDir(root).filePath(kMenuFile)).isFile() && !folders.contains(root))
+        // Found as the menu finds its own file, in the letter case of a disc made on Windows.
+        const QString menu = services::findFile(QDir(root).filePath(kMenuFile));
+        if (QFileInfo(menu).isFile() && belongsTo(root, user) && !folders.contains(root))
             folders << root;
     }
     folders.sort();
@@ -131,26 +162,41 @@ QString chooseMenuFolder(const QStringList& candidates, QWidget* parent) {
         return QFileDialog::getExistingDirectory(parent, u"Tavelin: choose the menu's folder"_s,
                                                  QDir::homePath());
     }
+    // A folder's name may hold anything but a slash: a right-to-left override would show
+    // "rlo\u202eexe.txt" as "rlotxt.exe". The names are shown as the reports show them.
+    QStringList shown;
+    for (const QString& candidate : candidates)
+        shown << menu::visible(candidate);
     bool chosen = false;
     const QString folder = QInputDialog::getItem(parent, u"Tavelin: choose a menu"_s,
                                                  u"Several media have a menu. Open the menu of:"_s,
-                                                 candidates, 0, false, &chosen);
-    return chosen ? folder : QString();
+                                                 shown, 0, false, &chosen);
+    return chosen ? candidates.value(shown.indexOf(folder)) : QString();
 }
 
-services::Outcome<void> isFolder(const QString& folder) {
-    const QFileInfo info(folder);
-    if (info.isDir())
+QByteArray givenBytes(int argc, char* argv[], const QString& argument) {
+    for (int i = argc - 1; i > 0; --i) {
+        if (QString::fromLocal8Bit(argv[i]) == argument)
+            return argv[i];
+    }
+    return QFile::encodeName(argument);
+}
+
+services::Outcome<void> isFolder(const QByteArray& folder) {
+    struct stat st {};
+    if (::stat(folder.constData(), &st) == 0 && S_ISDIR(st.st_mode))
         return {};
-    return services::Failure{info.exists() ? u"%1 is not a folder"_s.arg(folder)
-                                           : u"there is no folder %1"_s.arg(folder)};
+    return services::Failure{::access(folder.constData(), F_OK) == 0
+                                 ? u"%1 is not a folder"_s.arg(shownName(folder))
+                                 : u"there is no folder %1"_s.arg(shownName(folder))};
 }
 
-services::Outcome<void> enterMenuFolder(const QString& folder) {
+services::Outcome<void> enterMenuFolder(const QByteArray& folder) {
     if (const services::Outcome<void> found = isFolder(folder); !found.ok())
         return found;
-    if (!QDir::setCurrent(folder))
-        return services::Failure{u"cannot enter the folder %1"_s.arg(folder)};
+    // By its bytes: QDir::setCurrent() would take the name as text.
+    if (::chdir(folder.constData()) != 0)
+        return services::Failure{u"cannot enter the folder %1"_s.arg(shownName(folder))};
     return {};
 }
 
@@ -170,8 +216,10 @@ int runTavelin(int argc, char* argv[]) {
     case CommandLine::Action::Start:
         break;
     }
-    if (!commandLine.folder.isEmpty()) {
-        if (const services::Outcome<void> found = isFolder(commandLine.folder); !found.ok()) {
+    const QByteArray given =
+        commandLine.folder.isEmpty() ? QByteArray() : givenBytes(argc, argv, commandLine.folder);
+    if (!given.isEmpty()) {
+        if (const services::Outcome<void> found = isFolder(given); !found.ok()) {
             write(stderr, kName + u": "_s + found.reason() + u'\n');
             return 2;
         }
@@ -186,9 +234,9 @@ int runTavelin(int argc, char* argv[]) {
     // The folder is entered once the application exists: Qt has found its plugins by then,
     // from where the program was started.
     QApplication app(argc, argv);
-    QString folder = commandLine.folder;
+    QByteArray folder = given;
     if (folder.isEmpty() && commandLine.findMenu) {
-        folder = chooseMenuFolder(foldersWithMenu(mountedRoots()));
+        folder = QFile::encodeName(chooseMenuFolder(foldersWithMenu(mountedRoots())));
         if (folder.isEmpty())
             return 0;
     }

@@ -10,6 +10,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <unistd.h>
+
 class QWidget;
 
 struct CommandLine {
@@ -29,19 +31,27 @@ CommandLine parseCommandLine(const QStringList& arguments);
 // The root folders of the mounted file systems that are ready to be read.
 QStringList mountedRoots();
 
-// The folders among `roots` that hold a menu file, arun.txt, at their top.
-QStringList foldersWithMenu(const QStringList& roots);
+// The folders among `roots` that hold at their top a menu file that the menu reads (arun.txt,
+// or a disc's ARUN.TXT), and that belong to `user`: removable media that udisks mounted for them
+// (under /media/USER or /run/media/USER), or a file system whose top folder they own. A folder
+// that anyone may write to, such as /tmp, is not offered: another user could have put the menu
+// there.
+QStringList foldersWithMenu(const QStringList& roots, uid_t user = ::getuid());
 
 // The menu folder that --find-menu opens: the only candidate; one the user picks when there are
 // several; or, when there is none, a folder the user chooses. Empty when the user cancels.
 QString chooseMenuFolder(const QStringList& candidates, QWidget* parent = nullptr);
 
+// The bytes of the program's argument that reads as `argument`: a folder's name need not be
+// valid UTF-8, and as text it would name another folder.
+QByteArray givenBytes(int argc, char* argv[], const QString& argument);
+
 // Whether `folder` names a folder, and why not.
-services::Outcome<void> isFolder(const QString& folder);
+services::Outcome<void> isFolder(const QByteArray& folder);
 
 // Enters the menu folder, so that the menu reads its arun.txt and installers start there; fails
 // with the reason when the folder cannot be entered.
-services::Outcome<void> enterMenuFolder(const QString& folder);
+services::Outcome<void> enterMenuFolder(const QByteArray& folder);
 
 // The whole program: reads the command line, finds the menu folder, shows the menu and runs it.
 // Returns the process's exit status.

@@ -119,9 +119,10 @@ private:
 };
 
 CheckResult MenuWalk::run() {
-    if (const services::Outcome<void> opened = m_reader.open(services::findFile(m_path));
-        !opened.ok()) {
-        const menu::Problem problem = menu::cannotOpen(opened.reason());
+    const QString found = services::findFile(m_path);
+    if (const services::Outcome<void> opened = m_reader.open(found); !opened.ok()) {
+        const menu::Problem problem =
+            menu::cannotOpen(services::openFailure(found, opened.reason()));
         m_result.diagnostics.append(
             {Severity::Error, 0, 0, problem.message + u" (the menu reports Error 300)"_s});
         return m_result;

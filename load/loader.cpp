@@ -192,7 +192,8 @@ void loadcfg(Form1& form, services::PictureSource& pictures) {
     state.menufile = path;
     if (!opened.ok()) {
         state.readStopped = true;
-        report(QStringLiteral("Error 300"), path, menu::cannotOpen(opened.reason()));
+        report(QStringLiteral("Error 300"), path,
+               menu::cannotOpen(services::openFailure(path, opened.reason())));
     } else {
         fitDecodersToDescriptors();
         planPictures(
@@ -212,8 +213,11 @@ void loadcfg(Form1& form, services::PictureSource& pictures) {
                 form.Image2->setPicture(picture.value());
             else if (services::isResourceShortage(picture.reason()))
                 // Not reported, as a default picture never is; but the file is not to blame.
-                std::fprintf(stderr, "tavelin: %s: %s\n", qPrintable(file),
-                             qPrintable(picture.reason()));
+                // Escaped as the reports are: the name comes from the menu.
+                std::fprintf(stderr, "tavelin: %s\n",
+                             menu::visible(file + QStringLiteral(": ") + picture.reason())
+                                 .toLocal8Bit()
+                                 .constData());
         }
         loadEntries(form, walk, pictures);
         state.readStopped = walk.failed();

@@ -59,7 +59,9 @@ Problem cannotOpen(const QString& reason) {
 }
 
 QString placeIn(const QString& file, int line, int column) {
-    return line > 0 ? u"%1:%2:%3"_s.arg(file).arg(line).arg(column) : file;
+    // One pass of arg(): a "%1" in the file's name stays as it is.
+    return line > 0 ? u"%1:%2:%3"_s.arg(file, QString::number(line), QString::number(column))
+                    : file;
 }
 
 QString errorLine(const QString& file, const Problem& problem) {
@@ -113,9 +115,9 @@ bool EntryWalk::readHead(Entry& entry) {
             return false;
         }
         record(Problem::Kind::TooManyEntries, *next,
-               u"%1 is one too many: the menu holds %2 entries at the most"_s
-                   .arg(entryLabel(m_entries + 1, next->tooLong ? QString() : next->value))
-                   .arg(kMaxEntries));
+               u"%1 is one too many: the menu holds %2 entries at the most"_s.arg(
+                   entryLabel(m_entries + 1, next->tooLong ? QString() : next->value),
+                   QString::number(kMaxEntries)));
         return false;
     }
     entry = Entry();

@@ -24,17 +24,17 @@ namespace {
 
 // What one decode may allocate for the whole picture, in the format its reader decodes to, so
 // that a file declaring enormous dimensions fails at its header instead of taking gigabytes.
-// Scaled reading keeps every real photo far below it; a picture that has to be decoded whole
-// gets up to 32 megapixels in 32 bits and 128 in 8 (a grey or palette picture), and no more than
-// one such decode runs on each core.
-constexpr qint64 kWholeDecodeBytes = 128LL << 20;
-// Qt's own allocation limit counts four bytes a pixel whatever the format decoded to, so it is
-// set to let 8-bit pictures reach the bound above; for pictures whose size the header does not
-// tell, it is the only bound.
-constexpr int kAllocationLimitMB = 4 * int(kWholeDecodeBytes >> 20);
+// Scaled reading keeps every real photo far below it; a picture that has to be decoded whole (a
+// GIF, a BMP, an interlaced PNG) gets up to 100 megapixels in 32 bits.
+constexpr qint64 kWholeDecodeBytes = 400LL << 20;
+// Qt's own allocation limit counts four bytes a pixel whatever the format decoded to; for
+// pictures whose size the header does not tell, it is the only bound.
+constexpr int kAllocationLimitMB = int(kWholeDecodeBytes >> 20);
 // A picture that can be read scaled is read so once its full decode would take more than this:
 // JPEG always (the decoder scales in the DCT, far faster), PNG only then (scaled reading saves
-// its memory but is slower than decoding in full and scaling once).
+// its memory but is slower than decoding in full and scaling once). Whole decodes larger than
+// this share kWholeDecodeBytes, so that together they stay within it: one that would exceed it
+// waits for the others to end.
 constexpr qint64 kFullDecodeBytes = 64LL << 20;
 // No camera makes more pixels than this (the largest make about 150 megapixels). A picture that
 // declares more is refused from its header, before anything is decoded.
@@ -52,6 +52,11 @@ qint64 decodedBytes(QSize size, QImage::Format format) {
 // kDecoderMemoryBudget, in MiB: one that would exceed it waits for the others to end.
 QSemaphore& decoderMemory() {
     static QSemaphore budget(int(kDecoderMemoryBudget >> 20));
+    return budget;
+}
+
+QSemaphore& wholeDecodeMemory() {
+    static QSemaphore budget(int(kWholeDecodeBytes >> 20));
     return budget;
 }
 
@@ -218,6 +223,7 @@ Outcome<Picture> load(const QString& path, const PictureSizes& sizes) {
 
     // The header tells the size; nothing is decoded yet.
     const QSize stored = reader.size();
+    int wholeMiB = 0;
     if (stored.isValid()) {
         if (qint64(stored.width()) * stored.height() > kMaxPixels) {
             return Failure{QStringLiteral("picture too large: %1 x %2 pixels")
@@ -256,7 +262,12 @@ Outcome<Picture> load(const QString& path, const PictureSizes& sizes) {
                                .arg(stored.width())
                                .arg(stored.height())};
         }
+        if (!reader.scaledSize().isValid() && fullBytes > kFullDecodeBytes)
+            wholeMiB = int((fullBytes + (1 << 20) - 1) >> 20);
     }
+    wholeDecodeMemory().acquire(wholeMiB);
+    const auto releaseWholeDecodeMemory =
+        qScopeGuard([wholeMiB] { wholeDecodeMemory().release(wholeMiB); });
 
     QImage image = reader.read();
     if (image.isNull())

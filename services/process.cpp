@@ -79,7 +79,8 @@ QString findProgram(const QString& program, const QString& folder) {
     const QString written = QDir::isAbsolutePath(program) || folder.isEmpty()
                                 ? program
                                 : folder + QLatin1Char('/') + program;
-    const QFileInfo file(findFile(written));
+    const QString matched = findFile(written);
+    const QFileInfo file(matched);
     // Spelt with a folder part, so that neither Qt nor an interpreter looks it up on PATH.
     const auto spelt = [&file] {
         const QString path = QDir::cleanPath(file.filePath());
@@ -88,9 +89,13 @@ QString findProgram(const QString& program, const QString& folder) {
     if (program.contains(QLatin1Char('/')) || program.contains(QLatin1Char('\\')))
         return file.exists() ? spelt() : QString();
     // Qt looks a bare name up on PATH only, but menus name the installers that lie beside them.
-    if (file.isFile())
+    // A name found only in another letter case never wins over one found as written: "sh" is
+    // /bin/sh, not a file "SH" beside the menu.
+    if (file.isFile() && matched == written)
         return spelt();
-    return QStandardPaths::findExecutable(program);
+    if (const QString onPath = QStandardPaths::findExecutable(program); !onPath.isEmpty())
+        return onPath;
+    return file.isFile() ? spelt() : QString();
 }
 
 Outcome<qint64> startCommandLine(const QString& commandLine,

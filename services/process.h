@@ -24,7 +24,7 @@ Command splitCommandLine(const QString& commandLine);
 //   Windows: ".\setup.exe") is the file that path names, found as findFile() finds it, a
 //   relative one taken from the folder;
 // - a bare name is the file of that name in the folder when there is one, else the executable
-//   of that name on PATH.
+//   of that name on PATH, else the file of that name in another letter case in the folder.
 // Returns the file's path, or an empty string when no such file exists. The path is spelt from
 // the folder as given: from "." it stays relative to the current directory, whose name is
 // never turned into text and back (it need not be valid in any encoding).

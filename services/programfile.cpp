@@ -4,6 +4,7 @@
 #include <QFile>
 
 #include <cerrno>
+#include <climits>
 #include <cstring>
 #include <elf.h>
 #include <link.h>
@@ -38,24 +39,112 @@ bool isExecutableFile(const QByteArray& path) {
            ::access(path.constData(), X_OK) == 0;
 }
 
-// Why the kernel could not run interpreter, or an empty string when it could.
-QString interpreterProblem(const QByteArray& interpreter, bool keptCr) {
-    struct stat st {};
-    if (::stat(interpreter.constData(), &st) != 0) {
-        if (keptCr && interpreter.endsWith('\r')) {
-            return QStringLiteral("has a #! line that ends in CR (written on Windows), so the "
-                                  "kernel looks for the interpreter %1, which does not exist")
-                .arg(quoted(interpreter));
+// The first bytes of a file the kernel is to run, or nothing when they cannot be read (the
+// kernel can run a program that may be executed but not read).
+QByteArray headOf(const QByteArray& path) {
+    const Outcome<std::unique_ptr<QFile>> opened = openRegularFile(QFile::decodeName(path));
+    return opened.ok() ? opened.value()->read(kHeadBytes) : QByteArray();
+}
+
+// The interpreter that a #! line names, the way the kernel cuts it out of the line: after the
+// blanks that follow "#!", up to the next blank, NUL or line end.
+QByteArray interpreterIn(const QByteArray& head) {
+    const auto isBlank = [](char c) { return c == ' ' || c == '\t'; };
+    qsizetype at = 2;
+    while (at < head.size() && isBlank(head.at(at)))
+        ++at;
+    qsizetype end = at;
+    while (end < head.size() && !isBlank(head.at(end)) && head.at(end) != '\0' &&
+           head.at(end) != '\n')
+        ++end;
+    return head.mid(at, end - at);
+}
+
+struct ElfIdentity {
+    unsigned char elfClass = 0;
+    unsigned char data = 0;
+    quint16 type = 0;
+    quint16 machine = 0;
+
+    bool sameKind(const ElfIdentity& other) const {
+        return elfClass == other.elfClass && data == other.data && machine == other.machine;
+    }
+};
+
+ElfIdentity identityOf(const QByteArray& head) {
+    if (head.size() < EI_NIDENT + 4)
+        return {};
+    const auto byte = [&](qsizetype at) { return quint16(quint8(head.at(at))); };
+    const auto half = [&](qsizetype at) {
+        return head.at(EI_DATA) == ELFDATA2MSB ? quint16(byte(at) << 8 | byte(at + 1))
+                                               : quint16(byte(at + 1) << 8 | byte(at));
+    };
+    return {quint8(head.at(EI_CLASS)), quint8(head.at(EI_DATA)), half(16), half(18)};
+}
+
+// This machine's kind of program: the kind the menu itself was built as.
+const ElfIdentity& nativeIdentity() {
+    static const ElfIdentity identity = [] {
+        QFile self(QStringLiteral("/proc/self/exe"));
+        return self.open(QIODevice::ReadOnly) ? identityOf(self.read(64)) : ElfIdentity{};
+    }();
+    return identity;
+}
+
+// A program that the kernel's own ELF loader takes, as it takes the dynamic loader of another.
+bool isNativeProgram(const QByteArray& head) {
+    const ElfIdentity identity = identityOf(head);
+    return head.startsWith(ELFMAG) && identity.sameKind(nativeIdentity()) &&
+           (identity.type == ET_EXEC || identity.type == ET_DYN);
+}
+
+// The kernel runs a script's interpreter as it runs any program, so an interpreter may be a
+// script in turn, but only so many in a row: past the fifth it gives up (ELOOP).
+constexpr int kMaxInterpreters = 5;
+
+// Why the kernel could not run interpreter, or an empty string when it could. A script with
+// execute permission (`executable`) is one more level of interpreters for the kernel; one
+// without it has its interpreter started directly.
+QString interpreterProblem(const QByteArray& interpreter, bool executable) {
+    QByteArray next = interpreter;
+    for (int depth = executable ? 1 : 0;; ++depth) {
+        const bool named = next == interpreter;
+        struct stat st {};
+        if (::stat(next.constData(), &st) != 0) {
+            if (named && executable && next.endsWith('\r')) {
+                return QStringLiteral("has a #! line that ends in CR (written on Windows), so "
+                                      "the kernel looks for the interpreter %1, which does not "
+                                      "exist")
+                    .arg(quoted(next));
+            }
+            return named ? QStringLiteral("names the interpreter %1 in its #! line, which does "
+                                          "not exist")
+                               .arg(quoted(next))
+                         : QStringLiteral("names the interpreter %1 in its #! line, whose own "
+                                          "interpreter %2 does not exist")
+                               .arg(quoted(interpreter), quoted(next));
         }
-        return QStringLiteral("names the interpreter %1 in its #! line, which does not exist")
-            .arg(quoted(interpreter));
+        if (!isExecutableFile(next)) {
+            return named ? QStringLiteral("names the interpreter %1 in its #! line, which is not "
+                                          "an executable file")
+                               .arg(quoted(next))
+                         : QStringLiteral("names the interpreter %1 in its #! line, whose own "
+                                          "interpreter %2 is not an executable file")
+                               .arg(quoted(interpreter), quoted(next));
+        }
+        // Anything but a script is left to the kernel, which may know more kinds of program
+        // than its own (binfmt_misc).
+        const QByteArray head = headOf(next);
+        if (!head.startsWith("#!") || interpreterIn(head).isEmpty())
+            return {};
+        if (depth == kMaxInterpreters) {
+            return QStringLiteral("names the interpreter %1 in its #! line, which is a script "
+                                  "whose interpreters run on for more than %2 scripts in a row "
+                                  "(or round in a loop)")
+                .arg(quoted(interpreter), QString::number(kMaxInterpreters));
+        }
+        next = interpreterIn(head);
     }
-    if (!isExecutableFile(interpreter)) {
-        return QStringLiteral("names the interpreter %1 in its #! line, which is not an "
-                              "executable file")
-            .arg(quoted(interpreter));
-    }
-    return {};
 }
 
 // The #! line as the kernel splits it: the interpreter up to the first blank, then everything
@@ -108,30 +197,6 @@ void planScript(ProgramStart& start, const QByteArray& head, bool wholeFile) {
     start.arguments = arguments;
 }
 
-struct ElfIdentity {
-    unsigned char elfClass = 0;
-    unsigned char data = 0;
-    quint16 machine = 0;
-};
-
-ElfIdentity identityOf(const QByteArray& head) {
-    if (head.size() < EI_NIDENT + 4)
-        return {};
-    const auto byte = [&](qsizetype at) { return quint16(quint8(head.at(at))); };
-    const quint16 machine = head.at(EI_DATA) == ELFDATA2MSB ? quint16(byte(18) << 8 | byte(19))
-                                                            : quint16(byte(19) << 8 | byte(18));
-    return {quint8(head.at(EI_CLASS)), quint8(head.at(EI_DATA)), machine};
-}
-
-// This machine's kind of program: the kind the menu itself was built as.
-const ElfIdentity& nativeIdentity() {
-    static const ElfIdentity identity = [] {
-        QFile self(QStringLiteral("/proc/self/exe"));
-        return self.open(QIODevice::ReadOnly) ? identityOf(self.read(64)) : ElfIdentity{};
-    }();
-    return identity;
-}
-
 QString machineName(quint16 machine) {
     switch (machine) {
     case EM_386:
@@ -154,6 +219,22 @@ QString machineName(quint16 machine) {
     default:
         return QStringLiteral("machine %1").arg(machine);
     }
+}
+
+// The machine, and where this machine's programs differ in it, the word size and byte order:
+// an x86-64 program in 32 bits (x32) is for another kind of computer too.
+QString kindName(const ElfIdentity& identity) {
+    const ElfIdentity& here = nativeIdentity();
+    QString name = machineName(identity.machine);
+    if (identity.machine != here.machine)
+        return name;
+    if (identity.elfClass != here.elfClass)
+        name += identity.elfClass == ELFCLASS32 ? QStringLiteral(", 32-bit")
+                                                : QStringLiteral(", 64-bit");
+    if (identity.data != here.data)
+        name += identity.data == ELFDATA2MSB ? QStringLiteral(", big-endian")
+                                             : QStringLiteral(", little-endian");
+    return name;
 }
 
 QString cutShort(qint64 size) {
@@ -190,32 +271,65 @@ void planElf(ProgramStart& start, QFile& file) {
         return;
     }
     QByteArray loader;
+    bool namesLoader = false;
     for (qsizetype i = 0; i < header.e_phnum; ++i) {
         Segment segment{};
         std::memcpy(&segment, table.constData() + i * qsizetype(sizeof segment), sizeof segment);
         const bool inFile = segment.p_offset <= quint64(size) &&
                             segment.p_filesz <= quint64(size) - segment.p_offset;
-        if ((segment.p_type == PT_LOAD || segment.p_type == PT_INTERP) && !inFile) {
-            start.problem = cutShort(size);
-            // Only the segments are missing: the kernel maps what is there and starts it.
-            start.startsAndFails = segment.p_type == PT_LOAD;
-            return;
-        }
-        if (segment.p_type == PT_INTERP && loader.isEmpty() && segment.p_filesz > 1) {
+        // The kernel takes the first PT_INTERP only, and only a name of 2 to PATH_MAX bytes
+        // whose last byte ends it: it reads no more than that, nor does the menu.
+        if (segment.p_type == PT_INTERP && !namesLoader) {
+            namesLoader = true;
+            if (segment.p_filesz < 2) {
+                start.problem = QStringLiteral("is a damaged program (the name of its dynamic "
+                                               "loader is empty)");
+                return;
+            }
+            if (segment.p_filesz > PATH_MAX) {
+                start.problem = QStringLiteral("is a damaged program (the name of its dynamic "
+                                               "loader is longer than the system takes: %1 "
+                                               "bytes, at most %2)")
+                                    .arg(segment.p_filesz)
+                                    .arg(PATH_MAX);
+                return;
+            }
+            if (!inFile) {
+                start.problem = cutShort(size);
+                return;
+            }
             file.seek(qint64(segment.p_offset));
             loader = file.read(qint64(segment.p_filesz));
-            loader.truncate(loader.indexOf('\0') < 0 ? loader.size() : loader.indexOf('\0'));
+            if (loader.size() != qsizetype(segment.p_filesz) || !loader.endsWith('\0')) {
+                start.problem = QStringLiteral("is a damaged program (the name of its dynamic "
+                                               "loader does not end where its ELF header says)");
+                return;
+            }
+            loader.truncate(loader.indexOf('\0'));
+        }
+        if (segment.p_type == PT_LOAD && !inFile) {
+            start.problem = cutShort(size);
+            // Only the segments are missing: the kernel maps what is there, starts it, and it
+            // fails at once. Without the permission the menu starts nothing.
+            start.startsAndFails = start.executable;
+            return;
         }
     }
-    if (!loader.isEmpty() && !isExecutableFile(loader)) {
+    if (namesLoader && !isExecutableFile(loader)) {
         start.problem = QStringLiteral("needs the dynamic loader %1, which this system does not "
                                        "have")
                             .arg(quoted(loader));
         return;
     }
+    if (namesLoader && !isNativeProgram(headOf(loader))) {
+        start.problem = QStringLiteral("names %1 as its dynamic loader, which is not a program of "
+                                       "this computer")
+                            .arg(quoted(loader));
+        return;
+    }
     if (start.executable)
         return;
-    if (loader.isEmpty()) {
+    if (!namesLoader) {
         start.problem = QStringLiteral("has no execute permission and, being a static program, "
                                        "no dynamic loader to start it through");
         return;
@@ -264,12 +378,10 @@ ProgramStart planProgramStart(const QString& path) {
         start.problem = cutShort(head.size());
     } else if (head.startsWith(ELFMAG)) {
         const ElfIdentity identity = identityOf(head);
-        const ElfIdentity& here = nativeIdentity();
-        if (identity.machine != here.machine || identity.elfClass != here.elfClass ||
-            identity.data != here.data) {
+        if (!identity.sameKind(nativeIdentity())) {
             start.problem = QStringLiteral("is a program for another kind of computer (%1), "
                                            "which cannot run here")
-                                .arg(machineName(identity.machine));
+                                .arg(kindName(identity));
         } else {
             planElf(start, *file);
         }

@@ -92,6 +92,91 @@ inline QByteArray gif(const QList<QColor>& frames, QSize size = {16, 12}) {
     return out;
 }
 
+// A GIF of one frame of the given size in one colour, compressed as GIF writers compress it
+// (LZW codes of growing length, a clear code whenever the table is full): 6000 x 6000 pixels
+// take about 25 KB.
+inline QByteArray solidGif(const QColor& color, QSize size) {
+    auto word = [](QByteArray& out, int value) {
+        out += char(value & 0xFF);
+        out += char((value >> 8) & 0xFF);
+    };
+    QByteArray out = "GIF89a";
+    word(out, size.width());
+    word(out, size.height());
+    // A global table of four colours, the first one the picture's: two bits an index.
+    out += char(0x80 | (1 << 4) | 1);
+    out += '\0';
+    out += '\0';
+    for (int i = 0; i < 4; ++i) {
+        out += char(i == 0 ? color.red() : 0);
+        out += char(i == 0 ? color.green() : 0);
+        out += char(i == 0 ? color.blue() : 0);
+    }
+    out += ',';
+    word(out, 0);
+    word(out, 0);
+    word(out, size.width());
+    word(out, size.height());
+    out += '\0';
+    constexpr int kMinimumBits = 2;
+    constexpr int kClear = 1 << kMinimumBits;
+    out += char(kMinimumBits);
+
+    QByteArray codes;
+    std::uint32_t bits = 0;
+    int count = 0;
+    int width = kMinimumBits + 1;
+    auto put = [&](int code) {
+        bits |= std::uint32_t(code) << count;
+        count += width;
+        while (count >= 8) {
+            codes += char(bits & 0xFF);
+            bits >>= 8;
+            count -= 8;
+        }
+    };
+    // Every pixel is index 0, so each code of the table is the one before it and one more 0:
+    // the string being matched is always the newest code.
+    int next = kClear + 2;
+    int current = 0; // the code of the pixels matched so far: one 0
+    put(kClear);
+    const qint64 pixels = qint64(size.width()) * size.height();
+    for (qint64 pixel = 1; pixel < pixels; ++pixel) {
+        // current followed by a 0 is in the table when it is the code made after current.
+        if (current >= kClear + 2 && current + 1 < next) {
+            ++current;
+            continue;
+        }
+        if (current == 0 && next > kClear + 2) {
+            current = kClear + 2;
+            continue;
+        }
+        put(current);
+        if (next == 4096) {
+            put(kClear);
+            width = kMinimumBits + 1;
+            next = kClear + 2;
+        } else {
+            ++next;
+            if (next > (1 << width) && width < 12)
+                ++width;
+        }
+        current = 0;
+    }
+    put(current);
+    put(kClear + 1);
+    if (count > 0)
+        codes += char(bits & 0xFF);
+    for (qsizetype at = 0; at < codes.size(); at += 255) {
+        const QByteArray block = codes.mid(at, 255);
+        out += char(block.size());
+        out += block;
+    }
+    out += '\0';
+    out += ';';
+    return out;
+}
+
 // The first half of a valid picture: its header promises more than the file holds.
 inline QByteArray truncated(const QByteArray& bytes) {
     return bytes.left(bytes.size() / 2);

@@ -1,6 +1,7 @@
 #include "check/checkreport.h"
 #include "check/menucheck.h"
 #include "load/loader.h"
+#include "tests/elfbytes.h"
 #include "tests/menufolder.h"
 #include "window/form1.h"
 
@@ -52,8 +53,15 @@ void furnish(const MenuFolder& folder) {
     foreign[18] = foreign[18] == '\xb7' ? '\x3e' : '\xb7';
     foreign[19] = 0;
     folder.file("foreign", foreign);
+    QByteArray x32 = elf;
+    x32[EI_CLASS] = ELFCLASS32;
+    folder.file("x32", x32);
+    folder.file("truncated-plain", elf.left(3000));
+    folder.file("self.sh", "#!./self.sh\nexit 0\n");
+    folder.file("script-loader", elfbytes::withLoader("./setup.sh"));
+    folder.file("empty-loader", elfbytes::emptyLoaderThenAnother());
     for (const char* name :
-         {"crlf-x.sh", "env-crlf-x.sh", "nointerpreter.sh", "truncated", "header-only"})
+         {"crlf-x.sh", "env-crlf-x.sh", "nointerpreter.sh", "truncated", "header-only", "self.sh"})
         QVERIFY(QFile::setPermissions(folder.path(name), executable));
     QCOMPARE(::mkfifo(QFile::encodeName(folder.path("fifo")).constData(), 0700), 0);
 
@@ -144,6 +152,7 @@ private slots:
     void controlCharactersShowAsEscapes_data();
     void controlCharactersShowAsEscapes();
     void executableGivenALatin1Folder();
+    void percentSignsStayAsWritten();
 };
 
 void TestCheck::diagnostics_data() {
@@ -436,6 +445,40 @@ void TestCheck::diagnostics_data() {
                                                 "before the program does)") +
                        error900};
 
+    QTest::newRow("ELF cut short, without the bit")
+        << command("./truncated-plain")
+        << QStringList{"4:1: warning: " +
+                       program("./truncated-plain", "is cut short (the file ends after 3000 "
+                                                    "bytes, before the program does)") +
+                       error900};
+    QTest::newRow("ELF in 32 bits for this machine")
+        << command("./x32")
+        << QStringList{
+               "4:1: warning: " +
+               program("./x32", "is a program for another kind of computer (" +
+                                    (nativeMachine() == 183 ? u"ARM (64-bit)"_s : u"x86-64"_s) +
+                                    ", 32-bit), which cannot run here") +
+               error900};
+    QTest::newRow("executable script that is its own interpreter")
+        << command("./self.sh")
+        << QStringList{"4:1: warning: " +
+                       program("./self.sh", "names the interpreter \"./self.sh\" in its #! line, "
+                                            "which is a script whose interpreters run on for "
+                                            "more than 5 scripts in a row (or round in a loop)") +
+                       error900};
+    QTest::newRow("ELF whose dynamic loader is a script")
+        << command("./script-loader")
+        << QStringList{"4:1: warning: " +
+                       program("./script-loader", "names \"./setup.sh\" as its dynamic loader, "
+                                                  "which is not a program of this computer") +
+                       error900};
+    QTest::newRow("ELF whose first loader is empty")
+        << command("./empty-loader")
+        << QStringList{"4:1: warning: " +
+                       program("./empty-loader", "is a damaged program (the name of its dynamic "
+                                                 "loader is empty)") +
+                       error900};
+
     // Paths written on Windows: \ read as /, letter case matched where one entry matches.
     QTest::newRow("picture written on Windows")
         << def + entry("A", "pics\\atlas.png")
@@ -496,6 +539,10 @@ void TestCheck::openFailure_data() {
                              << "No such file or directory";
     QTest::newRow("directory") << "directory"
                                << "is a directory";
+    QTest::newRow("two names in another letter case")
+        << "two names"
+        << "\"ARUN.TXT\" and \"Arun.txt\" both match it in another letter case, and nothing "
+           "chooses between them";
 }
 
 void TestCheck::openFailure() {
@@ -504,6 +551,10 @@ void TestCheck::openFailure() {
     MenuFolder folder;
     if (kind == "directory")
         QVERIFY(QDir(folder.path(".")).mkdir("arun.txt"));
+    if (kind == "two names") {
+        folder.file("ARUN.TXT", "default.png\r\n");
+        folder.file("Arun.txt", "default.png\r\n");
+    }
 
     const check::CheckResult result = check::checkMenu(folder.path("arun.txt"));
 
@@ -923,6 +974,33 @@ void TestCheck::executableGivenALatin1Folder() {
         QVERIFY2(output.endsWith("\n1 entry, 0 errors, 0 warnings\n"), output.constData());
         QCOMPARE(process.exitCode(), 0);
     }
+}
+
+// Names and paths are text, never a format: a "%1" in them is shown as it is.
+void TestCheck::percentSignsStayAsWritten() {
+    MenuFolder folder;
+    QVERIFY(QDir(folder.path(".")).mkdir("a%1b"));
+    furnish(folder);
+    QFile::copy(folder.path("icon.png"), folder.path("a%1b/icon.png"));
+    QList<MenuEntryText> entries;
+    for (int i = 0; i < 257; ++i)
+        entries.append({"%1%2", "icon.png", "./gone%1", "Does things."});
+    folder.file("a%1b/arun.txt", menuText("icon.png", entries));
+
+    const check::CheckResult result = check::checkMenu(folder.path("a%1b/arun.txt"));
+    const QStringList lines = check::reportLines(result, u"a%1b/arun.txt"_s);
+
+    QVERIFY(lines.size() > 2);
+    for (const QString& line : lines.first(lines.size() - 1))
+        QVERIFY2(line.startsWith(u"a%1b/arun.txt:"_s), qPrintable(line));
+    QVERIFY2(lines.contains(u"a%1b/arun.txt:1026:1: error: entry 257 \"%1%2\" is one too many: "
+                            "the menu holds 256 entries at the most (the menu stops here: Error "
+                            "500)"_s),
+             qPrintable(lines.join(u'\n')));
+    QVERIFY2(lines.contains(u"a%1b/arun.txt:4:1: warning: program \"./gone%1\" of entry 1 "
+                            "\"%1%2\" is not found in the menu's folder: INSTALL will report "
+                            "Error 900"_s),
+             qPrintable(lines.join(u'\n')));
 }
 
 QTEST_MAIN(TestCheck)

@@ -2,17 +2,23 @@
 // --find-menu shows, worked through their real dialogs.
 
 #include "app/commandline.h"
+#include "tests/menufolder.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QInputDialog>
+#include <QProcess>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
 #include <functional>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 
@@ -45,6 +51,7 @@ private slots:
     void refusesWrongCommandLines();
 
     void findsFoldersWithAMenu();
+    void offersNoFolderOfAnotherUser();
     void choosesTheOnlyMenuWithoutAsking();
     void asksWhichMenuWhenSeveral();
     void cancellingTheChoiceOpensNothing();
@@ -52,6 +59,7 @@ private slots:
 
     void entersTheMenuFolder();
     void refusesWhatIsNoFolder();
+    void opensAFolderNamedInLatin1();
 };
 
 void tst_CommandLine::parses_data() {
@@ -154,6 +162,15 @@ void tst_CommandLine::findsFoldersWithAMenu() {
         QVERIFY(file.open(QIODevice::WriteOnly));
     }
     QVERIFY(dir.mkpath(u"folder named like the menu/arun.txt"_s));
+    // As a disc made on Windows names it: read when it is the one name alike.
+    QVERIFY(dir.mkpath(u"DISC"_s));
+    QFile capitals(dir.filePath(u"DISC/ARUN.TXT"_s));
+    QVERIFY(capitals.open(QIODevice::WriteOnly));
+    QVERIFY(dir.mkpath(u"two names"_s));
+    for (const QString& menu : {u"two names/ARUN.TXT"_s, u"two names/Arun.txt"_s}) {
+        QFile file(dir.filePath(menu));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+    }
     QVERIFY(dir.mkpath(u"menu deeper down/sub"_s));
     QFile deeper(dir.filePath(u"menu deeper down/sub/arun.txt"_s));
     QVERIFY(deeper.open(QIODevice::WriteOnly));
@@ -162,8 +179,31 @@ void tst_CommandLine::findsFoldersWithAMenu() {
     for (const QString& name : dir.entryList(QDir::Dirs | QDir::NoDotAndDotDot))
         roots << dir.filePath(name);
     roots << dir.filePath(u"stick"_s) << dir.filePath(u"gone"_s);
-    QCOMPARE(foldersWithMenu(roots),
-             (QStringList{dir.filePath(u"disc"_s), dir.filePath(u"stick"_s)}));
+    QCOMPARE(foldersWithMenu(roots), (QStringList{dir.filePath(u"DISC"_s), dir.filePath(u"disc"_s),
+                                                  dir.filePath(u"stick"_s)}));
+    // The same media, mounted as another user's: none of them is offered.
+    QCOMPARE(foldersWithMenu(roots, ::getuid() + 1), QStringList());
+}
+
+// A file system that every user may write to, such as /tmp or /run/lock, holds a menu that
+// another user put there: it is never offered, even as the only one.
+void tst_CommandLine::offersNoFolderOfAnotherUser() {
+    if (::getuid() != 0)
+        QSKIP("only root can make a folder that belongs to another user");
+    QTemporaryDir media;
+    QVERIFY(media.isValid());
+    const QString shared = media.filePath(u"lock"_s);
+    QVERIFY(QDir().mkpath(shared));
+    QFile menu(shared + u"/arun.txt"_s);
+    QVERIFY(menu.open(QIODevice::WriteOnly));
+    menu.close();
+    const QByteArray native = QFile::encodeName(shared);
+    QCOMPARE(::chown(native.constData(), 65534, 65534), 0);
+    QCOMPARE(::chmod(native.constData(), 01777), 0);
+    QCOMPARE(::chown(QFile::encodeName(menu.fileName()).constData(), 65534, 65534), 0);
+
+    QCOMPARE(foldersWithMenu({shared}), QStringList());
+    QCOMPARE(foldersWithMenu({shared}, 65534), QStringList{shared});
 }
 
 void tst_CommandLine::choosesTheOnlyMenuWithoutAsking() {
@@ -172,18 +212,22 @@ void tst_CommandLine::choosesTheOnlyMenuWithoutAsking() {
 }
 
 void tst_CommandLine::asksWhichMenuWhenSeveral() {
-    const QStringList candidates{u"/media/disc"_s, u"/media/stick"_s};
+    // A folder's name can hold controls that rewrite what is shown: they are shown escaped.
+    const QStringList candidates{u"/media/disc"_s, u"/media/rlo\u202eexe.txt"_s,
+                                 u"/media/two\nlines\x1b[2J"_s};
     QString title;
     const QString chosen = answerDialog<QInputDialog>(
         [&] { return chooseMenuFolder(candidates); },
         [](QInputDialog* dialog) {
-            QCOMPARE(dialog->comboBoxItems(), (QStringList{u"/media/disc"_s, u"/media/stick"_s}));
-            dialog->setTextValue(u"/media/stick"_s);
+            QCOMPARE(dialog->comboBoxItems(),
+                     (QStringList{u"/media/disc"_s, u"/media/rlo\\u202eexe.txt"_s,
+                                  u"/media/two\\nlines\\x1b[2J"_s}));
+            dialog->setTextValue(u"/media/rlo\\u202eexe.txt"_s);
             dialog->accept();
         },
         &title);
     QCOMPARE(title, u"Tavelin: choose a menu"_s);
-    QCOMPARE(chosen, u"/media/stick"_s);
+    QCOMPARE(chosen, candidates.at(1));
 }
 
 void tst_CommandLine::cancellingTheChoiceOpensNothing() {
@@ -217,7 +261,7 @@ void tst_CommandLine::offersAFolderChooserWhenNoMenuIsFound() {
 void tst_CommandLine::entersTheMenuFolder() {
     QTemporaryDir folder;
     const QString previous = QDir::currentPath();
-    const services::Outcome<void> entered = enterMenuFolder(folder.path());
+    const services::Outcome<void> entered = enterMenuFolder(QFile::encodeName(folder.path()));
     const QString current = QDir::currentPath();
     QDir::setCurrent(previous);
     QVERIFY2(entered.ok(), qPrintable(entered.reason()));
@@ -229,13 +273,52 @@ void tst_CommandLine::refusesWhatIsNoFolder() {
     const QString file = folder.filePath(u"arun.txt"_s);
     QFile(file).open(QIODevice::WriteOnly);
     const QString previous = QDir::currentPath();
-    const services::Outcome<void> notFolder = enterMenuFolder(file);
+    const services::Outcome<void> notFolder = enterMenuFolder(QFile::encodeName(file));
     QVERIFY(!notFolder.ok());
     QCOMPARE(notFolder.reason(), file + u" is not a folder"_s);
-    const services::Outcome<void> gone = enterMenuFolder(folder.filePath(u"gone"_s));
+    const services::Outcome<void> gone =
+        enterMenuFolder(QFile::encodeName(folder.filePath(u"gone"_s)));
     QVERIFY(!gone.ok());
     QCOMPARE(gone.reason(), u"there is no folder "_s + folder.filePath(u"gone"_s));
     QCOMPARE(QDir::currentPath(), previous);
+}
+
+// `tavelin DIR` with a folder named in an older encoding (é as the one byte 0xE9), not valid
+// UTF-8: the real program enters that very folder, as `cd DIR && tavelin` would.
+void tst_CommandLine::opensAFolderNamedInLatin1() {
+    QTemporaryDir root;
+    QVERIFY(root.isValid());
+    const QString previous = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(root.path()));
+    const auto back = qScopeGuard([&previous] { QDir::setCurrent(previous); });
+    const Latin1Folder folder;
+    QVERIFY(!folder.path().isEmpty());
+
+    // Started without a display the program ends at once where it opens no window; on the
+    // offscreen platform it runs until it is ended.
+    QProcess tavelin;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(u"QT_QPA_PLATFORM"_s, u"offscreen"_s);
+    tavelin.setProcessEnvironment(environment);
+    // QProcess passes arguments as text; the folder's byte goes through a shell's printf.
+    tavelin.setProgram(u"/bin/sh"_s);
+    tavelin.setArguments(
+        {u"-c"_s, u"exec \"$0\" \"$(printf 'caf\\351')\""_s, QStringLiteral(TAVELIN_BINARY)});
+    tavelin.start();
+    QVERIFY(tavelin.waitForStarted());
+    const QByteArray cwd = "/proc/" + QByteArray::number(tavelin.processId()) + "/cwd";
+    const auto inFolder = [&] {
+        char target[4096];
+        const ssize_t size = ::readlink(cwd.constData(), target, sizeof target);
+        return size > 0 && QByteArray(target, size) == folder.path();
+    };
+    QTRY_VERIFY2_WITH_TIMEOUT(inFolder() || tavelin.state() == QProcess::NotRunning,
+                              tavelin.readAllStandardError().constData(), 10000);
+    const bool entered = inFolder();
+    const QByteArray errors = tavelin.readAllStandardError();
+    tavelin.kill();
+    tavelin.waitForFinished();
+    QVERIFY2(entered, errors.constData());
 }
 
 QTEST_MAIN(tst_CommandLine)

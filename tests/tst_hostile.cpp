@@ -5,10 +5,14 @@
 // A hang fails the test through QTest's watchdog (QTEST_FUNCTION_TIMEOUT, set in CMake).
 
 #include "app/startup.h"
+#include "browse/scroll.h"
 #include "load/loader.h"
 #include "menu/menufilereader.h"
+#include "services/findfile.h"
 #include "services/picture.h"
+#include "services/process.h"
 #include "services/regularfile.h"
+#include "tests/elfbytes.h"
 #include "tests/menufolder.h"
 #include "tests/picturebytes.h"
 #include "tests/standarderror.h"
@@ -109,6 +113,45 @@ public:
 private:
     int m_fd;
     int m_watch = -1;
+};
+
+// Counts the times that anything opens a folder itself to read its entries (inotify), from
+// when the count begins; opening an entry inside it does not count.
+class FolderReads {
+public:
+    explicit FolderReads(const QString& folder)
+        : m_fd(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {
+        if (m_fd >= 0)
+            // inotify merges an event into the one before it when they are the same; with the
+            // closes between them, no two opens are.
+            m_watch = ::inotify_add_watch(m_fd, QFile::encodeName(folder).constData(),
+                                          IN_OPEN | IN_CLOSE_NOWRITE);
+    }
+    ~FolderReads() {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    FolderReads(const FolderReads&) = delete;
+    FolderReads& operator=(const FolderReads&) = delete;
+
+    bool isValid() const { return m_fd >= 0 && m_watch >= 0; }
+    int count() {
+        alignas(inotify_event) char events[64 * 1024];
+        for (ssize_t got; (got = ::read(m_fd, events, sizeof events)) > 0;) {
+            for (ssize_t at = 0; at < got;) {
+                const auto* event = reinterpret_cast<const inotify_event*>(events + at);
+                if ((event->mask & IN_OPEN) && (event->mask & IN_ISDIR) && event->len == 0)
+                    ++m_count;
+                at += ssize_t(sizeof(inotify_event)) + event->len;
+            }
+        }
+        return m_count;
+    }
+
+private:
+    int m_fd;
+    int m_watch = -1;
+    int m_count = 0;
 };
 
 // Processes other than this one whose working directory is folder: every installer the menu
@@ -258,6 +301,9 @@ private slots:
     void picturesReadOnlyAsFarAsNeeded_data();
     void picturesReadOnlyAsFarAsNeeded();
     void decodeOutOfMemoryFailsOnlyItsPicture();
+    void gifOfThirtySixMegapixels();
+    void windowsPathsReadEachFolderOnce();
+    void programHeaderDeclaringGigabytes();
     void picturesThatAreNoFiles_data();
     void picturesThatAreNoFiles();
     void shellMetacharactersStayLiteral();
@@ -767,6 +813,75 @@ void tst_Hostile::decodeOutOfMemoryFailsOnlyItsPicture() {
     QVERIFY(!load.ok());
     QCOMPARE(load.reason(), u"out of memory while decoding"_s);
     QVERIFY(load.value().isNull());
+}
+
+// A GIF cannot be decoded scaled: one of 6000 x 6000 pixels (25 KB, 144 MB decoded) is
+// decoded whole, and shown.
+void tst_Hostile::gifOfThirtySixMegapixels() {
+    MenuFolder folder;
+    const QByteArray gif = picturebytes::solidGif(Qt::magenta, {6000, 6000});
+    QVERIFY2(gif.size() < 40 * 1024, qPrintable(QString::number(gif.size())));
+    folder.file(u"picture.gif"_s, gif);
+
+    const services::Outcome<services::Picture> load =
+        services::loadPicture(folder.path(u"picture.gif"_s));
+
+    QVERIFY2(load.ok(), qPrintable(load.reason()));
+    QCOMPARE(load.value().image().size(), services::pictureSizesForScreens().largest);
+    QCOMPARE(centreColor(load.value().image()), QColor(Qt::magenta));
+}
+
+// A menu written to break the lookup of paths written on Windows: every picture path climbs in
+// and out of a folder that exists only in another letter case, a hundred times, beside 500
+// other files. Each part that is not found as written is looked for among its folder's
+// entries, and the folder's entries are read once, however many paths and parts ask.
+void tst_Hostile::windowsPathsReadEachFolderOnce() {
+    MenuFolder folder;
+    folder.picture(u"pic.png"_s, Qt::red);
+    QVERIFY(QDir().mkdir(folder.path(u"x"_s)));
+    for (int i = 0; i < 500; ++i)
+        folder.file(u"file%1"_s.arg(i), {});
+    const QByteArray path = QByteArray("X\\..\\").repeated(50) + "PIC.PNG";
+    QList<MenuEntryText> entries;
+    for (int i = 0; i < 40; ++i)
+        entries.append({"Program " + QByteArray::number(i), path, "./setup.sh", "Does things."});
+    folder.menu(menuText(path, entries));
+    // More parts than any path written on Windows holds: taken as written, nothing read.
+    const QString tooLong = u"X/../"_s.repeated(services::kMaxMatchedParts) + u"pic.png"_s;
+
+    FolderReads reads(folder.path(u"."_s));
+    QVERIFY(reads.isValid());
+    ReportRecorder recorder;
+    const std::unique_ptr<Form1> form = startTavelin();
+    QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+    QCOMPARE(recorder.reports, QStringList());
+    QCOMPARE(int(form->state.numprogs), 40);
+    // A drag brings the default picture back, found again the same way.
+    pointAt(*form, 0);
+    QVERIFY(form->Command1->isVisible());
+    VScroll1_Scroll(*form);
+    QVERIFY(!form->Image2->picture().isNull());
+    QVERIFY2(reads.count() <= 1, qPrintable(u"the folder was read %1 times"_s.arg(reads.count())));
+    QCOMPARE(services::findFile(tooLong), tooLong);
+    QCOMPARE(reads.count(), 1);
+}
+
+// A program without execute permission whose header claims 3 GB for the name of its dynamic
+// loader, in a sparse file that holds them: the kernel takes no name longer than PATH_MAX, and
+// nothing reads more than that.
+void tst_Hostile::programHeaderDeclaringGigabytes() {
+    MenuFolder folder;
+    folder.file(u"setup"_s, elfbytes::loaderOfSize(3'000'000'000));
+    QCOMPARE(::truncate("setup", 3'100'000'000), 0);
+    const qint64 peakBefore = peakMemory();
+
+    const services::Outcome<qint64> start = services::startCommandLine(u"./setup"_s);
+
+    QVERIFY(peakMemory() - peakBefore < 64 * kMiB);
+    QVERIFY(!start.ok());
+    QVERIFY2(start.reason().contains(u"is a damaged program (the name of its dynamic loader is "
+                                     "longer than the system takes"_s),
+             qPrintable(start.reason()));
 }
 
 void tst_Hostile::picturesThatAreNoFiles_data() {

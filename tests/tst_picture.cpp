@@ -529,9 +529,9 @@ void TestPicture::refusesDeclaredGiants_data() {
         << flatJpeg(65500, 65500, false) << "picture too large: 65500 x 65500 pixels";
     QTest::newRow("PNG of 20000 x 10001, over every camera")
         << pngDeclaring(20000, 10001) << "picture too large: 20000 x 10001 pixels";
-    // BMP cannot be read scaled: it would need 400 MB in full.
-    QTest::newRow("BMP of 10000 x 10000")
-        << bmpDeclaring(10000, 10000) << "picture too large to decode: 10000 x 10000 pixels";
+    // BMP cannot be read scaled: it would need 424 MB in full, more than a whole decode gets.
+    QTest::newRow("BMP of 10300 x 10300")
+        << bmpDeclaring(10300, 10300) << "picture too large to decode: 10300 x 10300 pixels";
 }
 
 void TestPicture::refusesDeclaredGiants() {

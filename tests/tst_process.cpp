@@ -1,6 +1,7 @@
 #include "services/findfile.h"
 #include "services/inheritedenvironment.h"
 #include "services/process.h"
+#include "tests/elfbytes.h"
 #include "tests/installerprobe.h"
 #include "tests/menufolder.h"
 
@@ -182,6 +183,17 @@ void TestProcess::findFile_data() {
     QTest::newRow("a link that leads nowhere, as written")
         << QStringList{"link -> nowhere"} << "link"
         << "link";
+    QTest::newRow("letter case outside ASCII") << QStringList{"Été/Ça.png"} << "ÉTÉ\\ça.PNG"
+                                               << "Été/Ça.png";
+    // Unicode's case folding takes these for ASCII letters; Windows does not.
+    QTest::newRow("long s is no s") << QStringList{"\u017fetup.png"} << "setup.png"
+                                    << "setup.png";
+    QTest::newRow("s is no long s") << QStringList{"setup.png"} << "\u017fetup.png"
+                                    << "\u017fetup.png";
+    QTest::newRow("Kelvin sign is no k") << QStringList{"\u212aey.png"} << "key.png"
+                                         << "key.png";
+    QTest::newRow("dotless i is no i") << QStringList{"\u0131con.png"} << "ICON.PNG"
+                                       << "ICON.PNG";
     QTest::newRow("empty") << QStringList() << ""
                            << "";
 }
@@ -239,6 +251,15 @@ void TestProcess::findProgram_data() {
                                                     << "";
     QTest::newRow("empty") << ""
                            << "";
+    // A name matched only in another letter case never beats one found as written.
+    QTest::newRow("bare name beside the menu in another case") << "SETUP.SH"
+                                                               << "{menu}/setup.sh";
+    QTest::newRow("bare name on PATH, and beside the menu in capitals") << "sh"
+                                                                        << "{sh}";
+    QTest::newRow("bare name on PATH, and beside the menu with a long s") << "sed"
+                                                                          << "{sed}";
+    QTest::newRow("bare name with a long s, not beside the menu") << "\u017fetup.sh"
+                                                                  << "";
 }
 
 void TestProcess::findProgram() {
@@ -251,11 +272,15 @@ void TestProcess::findProgram() {
     QVERIFY(QDir().mkpath(folder.path("bin")));
     QVERIFY(QDir().mkpath(folder.path("folder")));
     makeExecutable(folder.path("bin/tavelin-installer"));
+    makeExecutable(folder.path("SH"));
+    makeExecutable(folder.path("\u017fed"));
 
     const QString menu = QDir::currentPath();
     const auto expand = [&](QString text) {
         return text.replace(QLatin1String("{menu}"), menu)
-            .replace(QLatin1String("{path}"), m_pathDir.path());
+            .replace(QLatin1String("{path}"), m_pathDir.path())
+            .replace(QLatin1String("{sh}"), QStandardPaths::findExecutable(QStringLiteral("sh")))
+            .replace(QLatin1String("{sed}"), QStandardPaths::findExecutable(QStringLiteral("sed")));
     };
     QCOMPARE(services::findProgram(expand(program), menu), expand(found));
 }
@@ -434,6 +459,19 @@ void TestProcess::startsAsTheKernelWould_data() {
                                           << "" << QStringList() << "without a #! line";
     QTest::newRow("empty file") << "./empty"
                                 << "" << QStringList() << "is an empty file";
+    // The kernel refuses each of these, with the execute permission or without.
+    QTest::newRow("ELF whose dynamic loader is a script")
+        << "./script-loader"
+        << "" << QStringList() << "which is not a program of this computer";
+    QTest::newRow("ELF whose loader's name has no end")
+        << "./loader-without-end"
+        << "" << QStringList() << "is a damaged program";
+    QTest::newRow("ELF whose first loader is empty, and a second one")
+        << "./empty-loader"
+        << "" << QStringList() << "is a damaged program";
+    QTest::newRow("ELF whose first loader is empty, with the bit")
+        << "./empty-loader-x"
+        << "" << QStringList() << "is a damaged program";
 }
 
 void TestProcess::startsAsTheKernelWould() {
@@ -473,6 +511,13 @@ void TestProcess::startsAsTheKernelWould() {
     folder.file("empty", {});
     QVERIFY(QDir().mkpath(folder.path("folder")));
     QCOMPARE(::mkfifo("fifo", 0700), 0);
+    // Were the probe taken for the dynamic loader, it would record a run.
+    folder.file("script-loader", elfbytes::withLoader(QFile::encodeName(folder.path("probe.sh"))));
+    folder.file("loader-without-end", elfbytes::loaderWithoutEnd());
+    folder.file("empty-loader", elfbytes::emptyLoaderThenAnother());
+    folder.file("empty-loader-x", elfbytes::emptyLoaderThenAnother());
+    QVERIFY(QFile::setPermissions(folder.path("empty-loader-x"),
+                                  QFileDevice::ReadOwner | QFileDevice::ExeOwner));
 
     const services::Outcome<qint64> start = services::startCommandLine(commandLine);
     if (ran.isEmpty()) {
