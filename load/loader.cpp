@@ -16,10 +16,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <vector>
-
-#include <fcntl.h>
-#include <unistd.h>
 
 // The window holds a slot for every entry that a menu can hold.
 static_assert(MenuState::kSlots == menu::kMaxEntries);
@@ -80,23 +76,13 @@ void planPictures(QFile& file, const QString& basepath, services::PictureSource&
     }
 }
 
-// How many more descriptors the process could open now, counted by opening them, up to most.
-int spareDescriptors(int most) {
-    std::vector<int> opened;
-    for (int fd; int(opened.size()) < most && (fd = ::open("/", O_PATH | O_CLOEXEC)) >= 0;)
-        opened.push_back(fd);
-    for (const int fd : opened)
-        ::close(fd);
-    return int(opened.size());
-}
-
 // Pictures decode on Qt's thread pool, and each of its threads holds two descriptors: its event
 // loop's wakeup and the picture it reads. A thread that cannot get its wakeup aborts the whole
 // program (Qt and GLib give up without one), so under a tight `ulimit -n` only as many threads
 // decode as the spare descriptors allow, down to one.
 void fitDecodersToDescriptors() {
     const int threads = QThread::idealThreadCount();
-    const int spare = spareDescriptors(2 * threads + kDescriptorsForStart);
+    const int spare = services::spareDescriptors(2 * threads + kDescriptorsForStart);
     QThreadPool::globalInstance()->setMaxThreadCount(
         std::clamp((spare - kDescriptorsForStart) / 2, 1, threads));
 }

@@ -1,19 +1,17 @@
 #include "services/findfile.h"
 
 #include <QDir>
-#include <QFile>
+#include <QFileInfo>
 #include <QStringList>
-
-#include <sys/stat.h>
 
 namespace services {
 
 namespace {
 
-// lstat rather than QFileInfo: a link that leads nowhere is still an entry as written.
+// A link that leads nowhere is still an entry as written.
 bool exists(const QString& path) {
-    struct stat st {};
-    return ::lstat(QFile::encodeName(path).constData(), &st) == 0;
+    const QFileInfo entry(path);
+    return entry.exists() || entry.isSymLink();
 }
 
 // The one entry of folder whose name is name in another letter case, or an empty string.

@@ -30,8 +30,13 @@ QString findProgram(const QString& program, const QString& folder);
 
 // Starts the command line as a process of its own in the current directory, with the menu's
 // environment, and returns at once with its process id: nothing waits for it and it outlives the
-// menu. Fails when the command line is empty, its program is not found or cannot be started. A
-// program without execute permission starts as planProgramStart() says.
+// menu. Fails when the command line is empty, its program is not found or cannot be started.
+// On Linux the line is split and the program found as above, and a program without execute
+// permission starts as planProgramStart() says. On Windows the line goes to CreateProcess as it
+// is, whose own rules find the program (in the menu's folder among other places) and start a
+// .bat or .cmd file through the command interpreter; a Windows Installer package (.msi) is
+// opened by msiexec as Explorer opens it. Neither system hands the program any open file of
+// the menu's.
 Outcome<qint64> startCommandLine(const QString& commandLine);
 
 } // namespace services
