@@ -18,7 +18,9 @@ qt_only=false
 sudo=()
 [ "$(id -u)" -eq 0 ] || sudo=(sudo)
 # The host tools (moc, rcc, uic) and their CMake packages come from the Linux Qt of the same version.
-packages=(g++-mingw-w64-x86-64-posix ninja-build cmake qt6-base-dev qt6-base-dev-tools dpkg-dev xz-utils)
+# libpng-dev: the headers of the libpng that the static Qt carries.
+packages=(g++-mingw-w64-x86-64-posix ninja-build cmake qt6-base-dev qt6-base-dev-tools dpkg-dev xz-utils
+    libpng-dev)
 missing=()
 for p in "${packages[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
