@@ -50,6 +50,7 @@ for dll in $(x86_64-w64-mingw32-objdump -p "$exe" | sed -n 's/^[[:space:]]*DLL N
 done
 
 [ -f "$linux/CMakeCache.txt" ] || cmake -S . -B "$linux" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$linux" -j"$(nproc)" --target tst_wine
+cmake --build "$linux" -j"$(nproc)" --target tst_wine tavelin
 TAVELIN_WINDOWS_EXE=$exe TAVELIN_WINDOWS_INSTALLER=$work/installer.exe \
-    TAVELIN_WINDOWS_MSI=$work/probe.msi "$linux/tests/wine/tst_wine"
+    TAVELIN_WINDOWS_MSI=$work/probe.msi TAVELIN_BUNDLE_TOOL=$linux/app/tavelin-bundle \
+    "$linux/tests/wine/tst_wine"

@@ -38,8 +38,10 @@ QString msiexec() {
 QString windowsCommandLine(const QString& commandLine) {
     QString line = commandLine;
     const qsizetype end = programEnd(line);
-    // Both separators work in the rest of a path on Windows, but CreateProcess's search takes
-    // only `\` as a folder in the program's own name.
+    // A menu that works on both systems writes `/`. Windows takes it in paths, but CreateProcess's
+    // search for the program is documented for `\` only, and an installer may read its own name
+    // to find the files beside it: the name is spelt the Windows way. Its arguments are left as
+    // they are.
     QString program = line.left(end);
     program.replace(u'/', u'\\');
     line.replace(0, end, program);

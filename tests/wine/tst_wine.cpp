@@ -7,6 +7,7 @@
 //   TAVELIN_WINDOWS_EXE        the tavelin.exe under test
 //   TAVELIN_WINDOWS_INSTALLER  a stand-in installer (tests/wine/installer.c) built for Windows
 //   TAVELIN_WINDOWS_MSI        a Windows Installer package that installs record.txt in PROBEDIR
+//   TAVELIN_BUNDLE_TOOL        the tavelin-bundle of the Linux build, with its tavelin beside it
 //   WINEPREFIX                 the Wine prefix to run in, made beforehand
 
 #include "tests/e2e/xsession.h"
@@ -114,6 +115,7 @@ private slots:
     void badPictureIsReportedBeforeTheWindow();
     void missingInstallerIsReportedOnInstall();
     void keysSelectAndInstall();
+    void stickMadeByTheBundleOpensAndInstalls();
 
 private:
     QString path(const QString& name) const { return m_folder->filePath(name); }
@@ -125,7 +127,7 @@ private:
     void writeWindowsMenu(const QList<QByteArray>& commands,
                           const QByteArray& name = QByteArray("Program"));
 
-    void startTavelin();
+    void startTavelin(const QString& program = QString());
     bool waitForMainWindow();
     bool waitForFocus(const QString& title) const;
     QImage clientShot() const { return m_x->grab(m_client); }
@@ -231,12 +233,12 @@ void tst_Wine::writeWindowsMenu(const QList<QByteArray>& commands, const QByteAr
     writeFile(QStringLiteral("arun.txt"), menuText("PICTURES\\welcome.png", entries));
 }
 
-void tst_Wine::startTavelin() {
+void tst_Wine::startTavelin(const QString& program) {
     m_tavelin = std::make_unique<QProcess>();
     m_tavelin->setWorkingDirectory(m_folder->path());
     m_tavelin->setProcessEnvironment(m_wine);
     m_tavelin->setProcessChannelMode(QProcess::ForwardedChannels);
-    m_tavelin->start(QStringLiteral("wine"), {m_exe});
+    m_tavelin->start(QStringLiteral("wine"), {program.isEmpty() ? m_exe : program});
     QVERIFY2(m_tavelin->waitForStarted(kTimeoutMs), qPrintable(m_tavelin->errorString()));
 }
 
@@ -344,7 +346,7 @@ void tst_Wine::installStartsTheEntrysInstaller_data() {
         << QByteArray("Setup\\Install.exe /S --lang=en") << QStringLiteral("Setup\\Install.exe")
         << QStringList{"/S", "--lang=en"};
     QTest::newRow("folder written with slash, another letter case")
-        << QByteArray("./setup/INSTALL.EXE first") << QStringLiteral("./setup/INSTALL.EXE")
+        << QByteArray("./setup/INSTALL.EXE first") << QStringLiteral(".\\setup\\INSTALL.EXE")
         << QStringList{"first"};
     // CreateProcess adds .exe to a name without one, and finds it in the menu's folder.
     QTest::newRow("bare name without .exe")
@@ -476,6 +478,32 @@ void tst_Wine::keysSelectAndInstall() {
     // Escape closes the menu.
     QVERIFY(m_x->pressKey(QStringLiteral("Escape")));
     QTRY_VERIFY_WITH_TIMEOUT(m_x->visibleWindows(kTitle).isEmpty(), kTimeoutMs);
+}
+
+void tst_Wine::stickMadeByTheBundleOpensAndInstalls() {
+    const QString tool = qEnvironmentVariable("TAVELIN_BUNDLE_TOOL");
+    QVERIFY2(QFile::exists(tool), "TAVELIN_BUNDLE_TOOL names no file");
+    copyInstaller(QStringLiteral("Setup/Install.exe"));
+    writeWindowsMenu({"setup.exe", "Setup\\Install.exe from-stick"});
+    QProcess bundle;
+    bundle.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    bundle.start(tool, {QStringLiteral("--windows"), m_exe, m_folder->path()});
+    QVERIFY(bundle.waitForFinished(300000));
+    QCOMPARE(bundle.exitCode(), 0);
+    for (const char* made : {"tavelin.exe", "autorun.inf", "autorun.sh", ".tavelin/tavelin"})
+        QVERIFY2(QFile::exists(path(QString::fromLatin1(made))), made);
+
+    // As a double click starts it: the stick's own program, in the stick's folder.
+    startTavelin(path(QStringLiteral("tavelin.exe")));
+    QVERIFY(waitForMainWindow());
+    QVERIFY(hover(1));
+    QTRY_VERIFY_WITH_TIMEOUT(installShown(clientShot()), kTimeoutMs);
+    QVERIFY(m_x->movePointer(onScreen(kInstall.center())));
+    QVERIFY(m_x->click());
+
+    QTRY_COMPARE_WITH_TIMEOUT(runs().size(), 1, kTimeoutMs);
+    QCOMPARE(runs().first().folder, windowsPath(m_folder->path()));
+    QCOMPARE(runs().first().arguments, QStringList{"from-stick"});
 }
 
 QTEST_GUILESS_MAIN(tst_Wine)
