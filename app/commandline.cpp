@@ -1,6 +1,7 @@
 #include "app/commandline.h"
 
 #include "app/startup.h"
+#include "menu/menufile.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -17,7 +18,6 @@ using namespace Qt::StringLiterals;
 namespace {
 
 const QString kName = u"tavelin"_s;
-const QString kMenuFile = u"arun.txt"_s;
 
 void write(FILE* stream, const QString& text) {
     const QByteArray bytes = text.toUtf8();
@@ -88,7 +88,8 @@ QStringList mountedRoots() {
 QStringList foldersWithMenu(const QStringList& roots) {
     QStringList folders;
     for (const QString& root : roots) {
-        if (QFileInfo(QDir(root).filePath(kMenuFile)).isFile() && !folders.contains(root))
+        const QString folder = root.endsWith(u'/') ? root : root + u'/';
+        if (QFileInfo(menu::menuFilePath(folder)).isFile() && !folders.contains(root))
             folders << root;
     }
     folders.sort();

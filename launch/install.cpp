@@ -2,6 +2,7 @@
 
 #include "forms/messagebox.h"
 #include "menu/entrywalk.h"
+#include "menu/menufile.h"
 #include "services/process.h"
 #include "window/form1.h"
 
@@ -27,7 +28,7 @@ QString install(const MenuState& state) {
     // Said where the command line stands, as tavelin-check says it.
     const MenuState::FilePlace at = state.progcmdAt[slot];
     return menu::visible(
-        menu::placeIn(state.basepath + QStringLiteral("arun.txt"), at.line, at.column) +
+        menu::placeIn(menu::menuFilePath(state.basepath), at.line, at.column) +
         QStringLiteral(": error: %1 cannot be installed: %2")
             .arg(menu::entryLabel(state.selprog + 1, state.progname[slot]), started.reason()));
 }

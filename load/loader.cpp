@@ -2,6 +2,7 @@
 
 #include "forms/messagebox.h"
 #include "menu/entrywalk.h"
+#include "menu/menufile.h"
 #include "menu/menufilereader.h"
 #include "services/findfile.h"
 #include "services/picturecache.h"
@@ -168,7 +169,7 @@ void loadcfg(Form1& form, services::PictureSource& pictures) {
     MenuState& state = form.state;
     // Opened once: the look-ahead for pictures and the loader read the same file. A disc made on
     // Windows may call it ARUN.TXT; pictures are found as the menu names them there, too.
-    const QString path = services::findFile(state.basepath + QStringLiteral("arun.txt"));
+    const QString path = menu::menuFilePath(state.basepath);
     const services::Outcome<std::unique_ptr<QFile>> opened = services::openRegularFile(path);
     if (!opened.ok()) {
         report(QStringLiteral("Error 300"), path, menu::cannotOpen(opened.reason()));
