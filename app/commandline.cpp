@@ -24,6 +24,27 @@ void write(FILE* stream, const QString& text) {
     std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stream);
 }
 
+// Qt names an unknown option without its dashes, and with a single dash it would name each
+// letter of a word as an option of its own. The user is told the options as written.
+QString unknownOptionsError(const QStringList& arguments, const QStringList& names) {
+    QStringList written;
+    for (const QString& argument : arguments.mid(1)) {
+        if (argument == u"--"_s)
+            break;
+        if (!argument.startsWith(u'-'))
+            continue;
+        const QString option = argument.section(u'=', 0, 0);
+        QStringView name = option;
+        while (name.startsWith(u'-'))
+            name = name.mid(1);
+        if (names.contains(name) && !written.contains(option))
+            written << option;
+    }
+    if (written.size() == 1)
+        return u"Unknown option '%1'."_s.arg(written.first());
+    return u"Unknown options: '%1'."_s.arg(written.join(u"', '"_s));
+}
+
 } // namespace
 
 CommandLine parseCommandLine(const QStringList& arguments) {
@@ -32,6 +53,9 @@ CommandLine parseCommandLine(const QStringList& arguments) {
     QCoreApplication::setApplicationName(kName);
     QCoreApplication::setApplicationVersion(u"1.0"_s);
     QCommandLineParser parser;
+    // Qt's own options (-platform, -style) are words after one dash, and so are the mistakes
+    // people make with ours.
+    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
     parser.setApplicationDescription(
         u"Shows the software menu arun.txt of a folder, USB stick or disc, and starts the\n"
         "installers of the programs it lists."_s);
@@ -67,7 +91,10 @@ CommandLine parseCommandLine(const QStringList& arguments) {
     const QStringList positional = parser.positionalArguments();
     if (!parsed || positional.size() > 1) {
         result.action = CommandLine::Action::Wrong;
-        const QString error = parsed ? u"more than one folder given"_s : parser.errorText();
+        const QString error = parsed ? u"more than one folder given"_s
+                              : parser.unknownOptionNames().isEmpty()
+                                  ? parser.errorText()
+                                  : unknownOptionsError(arguments, parser.unknownOptionNames());
         result.text = kName + u": "_s + error + u'\n' + usage;
         return result;
     }

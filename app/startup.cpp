@@ -3,6 +3,7 @@
 #include "browse/hover.h"
 #include "browse/keys.h"
 #include "browse/scroll.h"
+#include "forms/focusvisible.h"
 #include "forms/keypreview.h"
 #include "launch/install.h"
 #include "load/loader.h"
@@ -69,4 +70,6 @@ void wireHandlers(Form1& form) {
     QObject::connect(keys, &forms::KeyPreview::keyDown, &form, [&form](int key) {
         runHandler("Form_KeyDown", [&] { Form_KeyDown(form, key); });
     });
+    // After the key preview, so that the keys it takes show the focus too.
+    new forms::FocusVisible(&form);
 }

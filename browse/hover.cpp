@@ -44,13 +44,7 @@ void describeIcons(Form1& form) {
     const MenuState& state = form.state;
     for (int i = 0; i < form.Image1->count() && MenuState::isSlot(i); ++i) {
         forms::ImageView* icon = form.Image1->element(i);
-        const QString& name = state.progname[static_cast<size_t>(i)];
-        icon->setAccessibleName(name);
+        icon->setAccessibleName(state.progname[static_cast<size_t>(i)]);
         icon->setAccessibleDescription(state.progdesc[static_cast<size_t>(i)]);
-        // Tooltips take text that looks like markup as markup: the name goes in escaped, as
-        // rich text that keeps its blanks.
-        icon->setToolTip(name.isEmpty() ? QString()
-                                        : QStringLiteral("<p style=\"white-space:pre-wrap\">%1</p>")
-                                              .arg(name.toHtmlEscaped()));
     }
 }

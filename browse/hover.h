@@ -11,5 +11,6 @@ void Image1_MouseMove(Form1& form, int index, Qt::MouseButtons button, Qt::Keybo
                       float x, float y);
 
 // Names each icon after its entry and describes it with the entry's description, for assistive
-// tools, and gives it the name as its tooltip. Run once the menu is loaded.
+// tools. Run once the menu is loaded. Icons have no tooltip: one would cover the next icon and
+// the scroll bar, and the name shows in bold above the panels as soon as the pointer moves.
 void describeIcons(Form1& form);

@@ -59,9 +59,10 @@ void VScroll1_Scroll(Form1& form) {
 void scrollStrip(Form1& form, qint64 along) {
     // Measured in the range that the drag sets, so that the first step of all moves the thumb
     // as far as every later one.
-    form.VScroll1->setMaximum(stripMaximum(form));
     const int before = form.VScroll1->value();
+    form.VScroll1->setMaximum(stripMaximum(form));
     form.VScroll1->moveThumb(along);
+    // Also a strip that a key took past the range comes back into it.
     if (form.VScroll1->value() != before)
         VScroll1_Scroll(form);
 }
@@ -84,19 +85,35 @@ void showIcon(Form1& form, int index) {
     const forms::ImageView* icon = form.Image1->element(index);
     if (!icon)
         return;
-    form.VScroll1->setMaximum(stripMaximum(form));
-    const int before = form.VScroll1->value();
-    // Where the icon stands in the strip, parked or not.
-    const double top = double(strip::kIconPitch) * index + strip::kIconMargin - before;
-    const double bottom = top + icon->twipHeight();
+    const int shown = form.VScroll1->value();
+    const int maximum = stripMaximum(form);
     const double view = form.Picture1->scaleHeight();
-    double pitches = 0;
-    if (top < 0)
-        pitches = -std::ceil(-top / strip::kIconPitch);
-    else if (bottom > view)
-        pitches = std::ceil((bottom - view) / strip::kIconPitch);
-    form.VScroll1->setValue(static_cast<int>(
-        std::clamp(before + pitches * strip::kIconPitch, -2147483648.0, 2147483647.0)));
-    if (form.VScroll1->value() != before)
+    // Where the icon stands in the strip at a value, parked or not.
+    const auto top = [&](double value) {
+        return double(strip::kIconPitch) * index + strip::kIconMargin - value;
+    };
+    const auto whole = [&](double value) {
+        return top(value) >= 0 && top(value) + icon->twipHeight() <= view;
+    };
+    double value = shown;
+    if (!whole(shown)) {
+        double pitches = 0;
+        if (top(shown) < 0)
+            pitches = -std::ceil(-top(shown) / strip::kIconPitch);
+        else
+            pitches = std::ceil((top(shown) + icon->twipHeight() - view) / strip::kIconPitch);
+        const double wanted =
+            std::clamp(shown + pitches * strip::kIconPitch, -2147483648.0, 2147483647.0);
+        // The range that a drag sets ends with the last icon's small picture one margin above
+        // the panel's outer edge, so the last icon enlarged would stand partly under the
+        // border: a key takes the strip that little further, and the bar's range with it,
+        // until the next step or drag brings both back.
+        const double inRange =
+            std::clamp(wanted, double(std::min(0, maximum)), double(std::max(0, maximum)));
+        value = whole(inRange) ? inRange : wanted;
+    }
+    form.VScroll1->setMaximum(value > std::max(0, maximum) ? int(value) : maximum);
+    form.VScroll1->setValue(int(value));
+    if (form.VScroll1->value() != shown)
         placeIcons(form);
 }

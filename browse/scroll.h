@@ -22,5 +22,7 @@ void setStripSteps(Form1& form);
 // How many icons stand wholly in the panel at once.
 int iconsPerPage(const Form1& form);
 // Scrolls the strip, thumb in step, by the fewest whole pitches that bring icon `index` wholly
-// into view, as far as the bar's range goes. The selection stays.
+// into view, as far as the bar's range goes, and further where the icon, enlarged, would still
+// stand partly under the panel's border: then the bar's range grows to take the value. The
+// selection stays.
 void showIcon(Form1& form, int index);

@@ -35,7 +35,7 @@ void PictureBox::twipGeometryChanged() {
 
 void PictureBox::paintEvent(QPaintEvent* event) {
     QFrame::paintEvent(event);
-    if (!hasFocus())
+    if (!hasFocus() || !window()->testAttribute(Qt::WA_KeyboardFocusChange))
         return;
     // The same sunken panel, shaded from the highlight colour instead of the face colour.
     const QColor highlight = palette().color(QPalette::Highlight);

@@ -11,8 +11,9 @@ namespace forms {
 
 // A panel with a background colour and a thin sunken border. Children go into client(), which
 // covers the area inside the border: they are positioned from its corner and clipped to it.
-// While the panel has the keyboard focus its border is drawn in the highlight colour, so the
-// focus shows without anything inside the border moving or being covered.
+// While the panel has the keyboard focus and the window is worked from the keyboard
+// (FocusVisible), its border is drawn in the highlight colour, so the focus shows without
+// anything inside the border moving or being covered.
 class PictureBox : public TwipControl<QFrame> {
     Q_OBJECT
 public:

@@ -171,7 +171,9 @@ void loadcfg(Form1& form, services::PictureSource& pictures) {
     // Windows may call it ARUN.TXT; pictures are found as the menu names them there, too.
     const QString path = menu::menuFilePath(state.basepath);
     const services::Outcome<std::unique_ptr<QFile>> opened = services::openRegularFile(path);
+    state.menufile = path;
     if (!opened.ok()) {
+        state.readStopped = true;
         report(QStringLiteral("Error 300"), path, menu::cannotOpen(opened.reason()));
     } else {
         fitDecodersToDescriptors();
@@ -193,8 +195,14 @@ void loadcfg(Form1& form, services::PictureSource& pictures) {
                              qPrintable(picture.reason()));
         }
         loadEntries(form, walk, pictures);
-        if (walk.failed())
-            report(QStringLiteral("Error 500"), path, walk.problems().constFirst());
+        state.readStopped = walk.failed();
+        if (walk.failed()) {
+            const menu::Problem& problem = walk.problems().constFirst();
+            state.readEnd = {problem.line, problem.column};
+            report(QStringLiteral("Error 500"), path, problem);
+        } else {
+            state.readEnd = {reader.line(), reader.column()};
+        }
     }
     // Nothing is selected when start-up ends, however the read went, so INSTALL must not offer
     // to start an entry the user never picked.

@@ -12,7 +12,7 @@ packages=(
     imagemagick
     xvfb xauth xdotool x11-utils
     dbus-daemon at-spi2-core python3-gi gir1.2-atspi-2.0   # the screen reader's view, read over AT-SPI
-    desktop-file-utils
+    desktop-file-utils libglib2.0-bin   # the desktop entry as desktops read it (gio)
     binutils    # readelf and strip for tavelin-bundle, which the bundle test runs
     clang libclang-rt-14-dev    # libFuzzer and the sanitizers' runtime for scripts/fuzz.sh
 )

@@ -113,11 +113,20 @@ void tst_CommandLine::refusesWrongCommandLines_data() {
     QTest::addColumn<QString>("error");
 
     QTest::newRow("unknown option")
-        << QStringList{u"--bogus"_s} << u"tavelin: Unknown option 'bogus'."_s;
-    QTest::newRow("Qt's own option") << QStringList{u"-platform"_s, u"xcb"_s}
-                                     << u"tavelin: Unknown options: p, l, a, t, f, o, r, m."_s;
+        << QStringList{u"--bogus"_s} << u"tavelin: Unknown option '--bogus'."_s;
+    QTest::newRow("unknown option with a value")
+        << QStringList{u"--bogus=1"_s} << u"tavelin: Unknown option '--bogus'."_s;
+    QTest::newRow("Qt's own option")
+        << QStringList{u"-platform"_s, u"xcb"_s} << u"tavelin: Unknown option '-platform'."_s;
+    QTest::newRow("two of Qt's own options")
+        << QStringList{u"-platform"_s, u"xcb"_s, u"-style"_s, u"fusion"_s, u"-platform"_s, u"x"_s}
+        << u"tavelin: Unknown options: '-platform', '-style'."_s;
+    QTest::newRow("a word after one dash") << QStringList{u"-find-menu"_s, u"--help-me"_s}
+                                           << u"tavelin: Unknown option '--help-me'."_s;
+    QTest::newRow("after --, a folder")
+        << QStringList{u"--"_s, u"-platform"_s, u"b"_s} << u"tavelin: more than one folder given"_s;
     QTest::newRow("help-all") << QStringList{u"--help-all"_s}
-                              << u"tavelin: Unknown option 'help-all'."_s;
+                              << u"tavelin: Unknown option '--help-all'."_s;
     QTest::newRow("two folders") << QStringList{u"a"_s, u"b"_s}
                                  << u"tavelin: more than one folder given"_s;
     QTest::newRow("find-menu and two folders") << QStringList{u"--find-menu"_s, u"a"_s, u"b"_s}

@@ -6,7 +6,7 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QTest>
-#include <QTextDocument>
+#include <QToolTip>
 #include <QtGui/private/qguiapplication_p.h>
 #include <qpa/qplatformaccessibility.h>
 #include <qpa/qplatformintegration.h>
@@ -106,6 +106,14 @@ protected:
     }
 };
 
+// The corners of a panel's border, where its light and its dark shade show.
+QList<QColor> borderShades(QWidget* panel) {
+    const QImage image = panel->grab().toImage();
+    return {image.pixelColor(0, 0), image.pixelColor(1, 1),
+            image.pixelColor(panel->width() - 1, panel->height() - 1),
+            image.pixelColor(panel->width() - 2, panel->height() - 2)};
+}
+
 // What Qt tells assistive tools, as a screen reader's bridge would hear it.
 struct Heard {
     QAccessible::Event type;
@@ -149,17 +157,20 @@ private slots:
     void keysWhateverHasTheFocus();
     void keySelectsAsTheMouseDoes();
     void stepsGoOnFromWhereKeysLeftTheStrip();
+    void stepDownAfterEndComesBackIntoRange();
     void returnAndEnterPressInstall_data();
     void returnAndEnterPressInstall();
     void escapeCloses();
     void noEntriesNoKeys();
     void focusOnTheStripWhenOpened();
     void focusShowsOnTheBorderOnly();
+    void focusShowsOnceTheKeyboardIsUsed();
+    void focusShowsOnInstall();
     void tabKeepsTheLayoutsOrder();
     void accessibleList();
     void accessibleLabelsAndInstall();
     void accessibleFocusFollowsTheSelection();
-    void tooltipsShowNamesAsTyped();
+    void iconsNameThemWithoutTooltips();
 };
 
 void TestKeys::initTestCase() {
@@ -195,19 +206,22 @@ void TestKeys::keys_data() {
                                              "Down Down Down"
                                           << 10 << 700;
     QTest::newRow("back up keeps the strip") << 20 << "Home PageDown Up" << 9 << 700;
-    QTest::newRow("End goes to the end of the range") << 20 << "End" << 19 << 6855;
-    QTest::newRow("End, Down stays") << 20 << "End Down" << 19 << 6855;
-    QTest::newRow("End, Up keeps the strip") << 20 << "End Up" << 18 << 6855;
-    QTest::newRow("End, Page Up scrolls a pitch") << 20 << "End PageUp" << 9 << 6155;
+    // The range that a drag sets ends at 6855, where the last icon enlarged would reach 60 twips
+    // under the border: keys take the strip on by whole pitches.
+    QTest::newRow("End goes past the end of the range") << 20 << "End" << 19 << 7000;
+    QTest::newRow("End, Down stays") << 20 << "End Down" << 19 << 7000;
+    QTest::newRow("End, Up keeps the strip") << 20 << "End Up" << 18 << 7000;
+    QTest::newRow("End, Page Up scrolls a pitch") << 20 << "End PageUp" << 9 << 6300;
     QTest::newRow("End, Home") << 20 << "End Home" << 0 << 0;
     QTest::newRow("Page Down past the end")
-        << 20 << "Home PageDown PageDown PageDown" << 19 << 6855;
+        << 20 << "Home PageDown PageDown PageDown" << 19 << 7000;
     QTest::newRow("Up at the first stays") << 20 << "Home Up" << 0 << 0;
-    QTest::newRow("eleven entries, End") << 11 << "End" << 10 << 555;
+    QTest::newRow("eleven entries, End") << 11 << "End" << 10 << 700;
+    QTest::newRow("ten entries, End") << 10 << "End" << 9 << 0;
     QTest::newRow("five entries, End") << 5 << "End" << 4 << 0;
     QTest::newRow("one entry") << 1 << "Down Down End PageUp" << 0 << 0;
-    QTest::newRow("256 entries, End") << 256 << "End" << 255 << 172055;
-    QTest::newRow("256 entries, End, Page Up") << 256 << "End PageUp" << 245 << 171355;
+    QTest::newRow("256 entries, End") << 256 << "End" << 255 << 172200;
+    QTest::newRow("256 entries, End, Page Up") << 256 << "End PageUp" << 245 << 171500;
 }
 
 void TestKeys::keys() {
@@ -234,13 +248,15 @@ void TestKeys::keys() {
     QCOMPARE(form->VScroll1->widget()->sliderPosition(), qAbs(value));
     const forms::ImageView* icon = form->Image1->element(selected);
     QCOMPARE(icon->twipTop(), float(700 * selected + 100 - value));
-    // The selected icon is wholly in view, but for the last ones: the range that a drag sets
-    // ends with the last icon's top 700 twips above the panel's outer bottom edge.
+    // The selected icon, enlarged, is wholly in view, the last one too.
+    QCOMPARE(icon->twipHeight(), 700.0f);
     const QRect view = form->Picture1->client()->rect();
-    if (selected < entries - 1 || entries <= 10)
-        QVERIFY(view.contains(icon->geometry()));
-    else
-        QCOMPARE(icon->twipTop(), 7245.0f - 700);
+    QVERIFY2(view.contains(icon->geometry()),
+             qPrintable(QStringLiteral("icon %1 at %2..%3 px, the panel's inside ends at %4")
+                            .arg(selected)
+                            .arg(icon->geometry().top())
+                            .arg(icon->geometry().bottom())
+                            .arg(view.bottom())));
     for (int i = 0; i < entries; ++i) {
         const float top = form->Image1->element(i)->twipTop();
         QVERIFY(top >= -1000 && top <= 7245 + 1000);
@@ -273,7 +289,7 @@ void TestKeys::keysWhateverHasTheFocus() {
     press("End Up");
 
     QCOMPARE(int(form->state.selprog), 18);
-    QCOMPARE(form->VScroll1->value(), 6855);
+    QCOMPARE(form->VScroll1->value(), 7000);
     QVERIFY(form->Command1->isVisible());
 }
 
@@ -326,6 +342,26 @@ void TestKeys::stepsGoOnFromWhereKeysLeftTheStrip() {
     QCOMPARE(int(form->state.selprog), 0);
     QCOMPARE(form->VScroll1->value(), 0);
     QCOMPARE(form->Image1->element(0)->twipTop(), 100.0f);
+}
+
+// End takes the strip past the range that a drag sets; the arrow towards the end, which has no
+// further to go, brings the strip back to that range's end.
+void TestKeys::stepDownAfterEndComesBackIntoRange() {
+    MenuFolder folder;
+    ReportRecorder recorder;
+    const std::unique_ptr<Form1> form = startOn(folder, 20);
+    QVERIFY(form);
+    press("End");
+    QCOMPARE(form->VScroll1->value(), 7000);
+    QScrollBar* bar = form->VScroll1->widget();
+
+    QTest::mouseClick(bar, Qt::LeftButton, {}, partOf(bar, QStyle::SC_ScrollBarAddLine).center());
+
+    QCOMPARE(form->VScroll1->value(), 6855);
+    QCOMPARE(form->VScroll1->maximum(), 6855);
+    QCOMPARE(bar->sliderPosition(), bar->maximum());
+    QCOMPARE(form->Image1->element(19)->twipTop(), 6545.0f);
+    QVERIFY(!form->Command1->isVisible());
 }
 
 void TestKeys::returnAndEnterPressInstall_data() {
@@ -405,9 +441,11 @@ void TestKeys::focusShowsOnTheBorderOnly() {
     QVERIFY(form);
     forms::PictureBox* strip = form->Picture1;
     QVERIFY(strip->hasFocus());
+    // Worked from the keyboard: a key that does nothing else.
+    QTest::keyClick(strip, Qt::Key_A);
     const QImage focused = strip->grab().toImage();
 
-    form->VScroll1->widget()->setFocus();
+    QTest::keyClick(strip, Qt::Key_Tab);
     QVERIFY(!strip->hasFocus());
     const QImage unfocused = strip->grab().toImage();
 
@@ -423,6 +461,55 @@ void TestKeys::focusShowsOnTheBorderOnly() {
                  qPrintable(shade.name()));
         QVERIFY(unfocused.pixelColor(corner) != shade);
     }
+}
+
+void TestKeys::focusShowsOnceTheKeyboardIsUsed() {
+    MenuFolder folder;
+    ReportRecorder recorder;
+    const std::unique_ptr<Form1> form = startOn(folder, 3);
+    QVERIFY(form);
+    forms::PictureBox* strip = form->Picture1;
+    QVERIFY(strip->hasFocus());
+
+    // Opened, and only pointed at: both panels have the same plain sunken border, although the
+    // strip has the focus.
+    const QList<QColor> plain = borderShades(form->Picture2);
+    QCOMPARE(borderShades(strip), plain);
+    QTest::mouseMove(form->Image1->element(1), QPoint(10, 10));
+    QVERIFY(form->Command1->isVisible());
+    QCOMPARE(borderShades(strip), plain);
+
+    // A key shows where the focus is.
+    QTest::keyClick(strip, Qt::Key_Down);
+    QVERIFY(borderShades(strip) != plain);
+
+    // A mouse button hides it again, also where the click keeps the focus where it was.
+    QTest::mouseClick(form->Image1->element(0), Qt::LeftButton, {}, QPoint(10, 10));
+    QVERIFY(strip->hasFocus());
+    QCOMPARE(borderShades(strip), plain);
+}
+
+void TestKeys::focusShowsOnInstall() {
+    MenuFolder folder;
+    ReportRecorder recorder;
+    const std::unique_ptr<Form1> form = startOn(folder, 3);
+    QVERIFY(form);
+    forms::CommandButton* install = form->Command1;
+    press("Down");
+    QVERIFY(install->isVisible());
+    const QImage plain = install->grab().toImage();
+
+    // Tab goes strip, preview, scroll bar, INSTALL.
+    for (int i = 0; i < 3; ++i)
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), install);
+    QVERIFY(install->grab().toImage() != plain);
+
+    // Focused by the mouse, INSTALL looks as it always does.
+    QTest::mouseClick(form->Picture2, Qt::LeftButton, {}, QPoint(5, 5));
+    install->setFocus(Qt::MouseFocusReason);
+    QVERIFY(install->hasFocus());
+    QCOMPARE(install->grab().toImage(), plain);
 }
 
 void TestKeys::tabKeepsTheLayoutsOrder() {
@@ -543,7 +630,7 @@ void TestKeys::accessibleFocusFollowsTheSelection() {
     QCOMPARE(focusedObjects(), QList<QObject*>{form->Image1->element(4)});
 }
 
-void TestKeys::tooltipsShowNamesAsTyped() {
+void TestKeys::iconsNameThemWithoutTooltips() {
     MenuFolder folder;
     ReportRecorder recorder;
     folder.picture("icon.png", kDefaultColour);
@@ -553,15 +640,21 @@ void TestKeys::tooltipsShowNamesAsTyped() {
     QVERIFY(QTest::qWaitForWindowExposed(form.get()));
     QCOMPARE(int(form->state.numprogs), 2);
 
-    const QString tip = form->Image1->element(0)->toolTip();
-    QVERIFY(Qt::mightBeRichText(tip));
-    QTextDocument shown;
-    shown.setHtml(tip);
-    QCOMPARE(shown.toPlainText(), QStringLiteral("<b>Bold</b>  &amp;"));
-    QCOMPARE(form->Image1->element(1)->toolTip(), QString());
+    // A tooltip would cover the next icon and the scroll bar; the name shows above the panels.
+    for (int i = 0; i < 2; ++i) {
+        forms::ImageView* icon = form->Image1->element(i);
+        const QPoint inside(10, 10);
+        QHelpEvent help(QEvent::ToolTip, inside, icon->mapToGlobal(inside));
+        QApplication::sendEvent(icon, &help);
+        QVERIFY(!QToolTip::isVisible());
+        QCOMPARE(icon->toolTip(), QString());
+    }
     QCOMPARE(
         QAccessible::queryAccessibleInterface(form->Image1->element(0))->text(QAccessible::Name),
         QStringLiteral("<b>Bold</b>  &amp;"));
+    QCOMPARE(QAccessible::queryAccessibleInterface(form->Image1->element(0))
+                 ->text(QAccessible::Description),
+             QStringLiteral("description"));
 }
 
 QTEST_MAIN(TestKeys)

@@ -9,6 +9,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 const QColor kIconColour(200, 40, 40);
@@ -84,7 +86,9 @@ private slots:
     void twoClicksStartTwoProcesses();
     void failureIsReported_data();
     void failureIsReported();
+    void menuWithoutEntries_data();
     void menuWithoutEntries();
+    void failureNamesTheMenuFileAsRead();
     void onlyEntriesReadWholeStart_data();
     void onlyEntriesReadWholeStart();
 };
@@ -293,47 +297,106 @@ void TestLaunch::failureIsReported() {
     QCOMPARE(probe.runCount(), 0);
 }
 
+void TestLaunch::menuWithoutEntries_data() {
+    QTest::addColumn<QString>("file"); // the menu file's name; empty: there is none
+    QTest::addColumn<QByteArray>("menu");
+    QTest::addColumn<QStringList>("reports"); // before the click
+    QTest::addColumn<QString>("why");
+
+    const QString none = u": error: there is nothing to install: the menu file lists no programs"_s;
+    QTest::newRow("a default picture")
+        << u"arun.txt"_s << QByteArray("default.png\r\n") << QStringList() << "arun.txt:2:1" + none;
+    QTest::newRow("no line end") << u"arun.txt"_s << QByteArray("default.png") << QStringList()
+                                 << "arun.txt:1:12" + none;
+    QTest::newRow("empty file") << u"arun.txt"_s << QByteArray() << QStringList()
+                                << "arun.txt:1:1" + none;
+    QTest::newRow("ARUN.TXT") << u"ARUN.TXT"_s << QByteArray("default.png\r\n") << QStringList()
+                              << "ARUN.TXT:2:1" + none;
+    QTest::newRow("no menu file")
+        << QString() << QByteArray() << QStringList{u"Error 300 / File Open Error"_s}
+        << u"arun.txt: error: there is nothing to install: the menu file cannot be opened "
+           "(Error 300)"_s;
+}
+
 void TestLaunch::menuWithoutEntries() {
+    QFETCH(QString, file);
+    QFETCH(QByteArray, menu);
+    QFETCH(QStringList, reports);
+    QFETCH(QString, why);
+
     MenuFolder folder;
-    folder.menu("default.png\r\n");
+    if (!file.isEmpty())
+        folder.file(file, menu);
     ReportRecorder recorder;
     const std::unique_ptr<Form1> form = startTavelin();
     QVERIFY(QTest::qWaitForWindowExposed(form.get()));
     QCOMPARE(int(form->state.numprogs), 0);
+    QCOMPARE(recorder.reports, reports);
 
     // The layout's own icon selects slot 0, whose command line is empty.
     QVERIFY(hover(*form, 0));
     clickInstall(*form);
 
-    QCOMPARE(recorder.reports, QStringList{"Error 900 / Installer not found"});
+    QCOMPARE(recorder.reports, reports + QStringList{"Error 900 / Installer not found"});
+    QCOMPARE(recorder.details.last(), why);
     QVERIFY(form->Command1->isVisible());
+}
+
+// A disc made on Windows names its menu ARUN.TXT, and the reports name the file so.
+void TestLaunch::failureNamesTheMenuFileAsRead() {
+    MenuFolder folder;
+    writeMenu(folder, {u"./nothing.sh"_s});
+    QVERIFY(QFile::rename(folder.path("arun.txt"), folder.path("ARUN.TXT")));
+    ReportRecorder recorder;
+    const std::unique_ptr<Form1> form = startTavelin();
+    QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+    QCOMPARE(int(form->state.numprogs), 1);
+
+    QVERIFY(hover(*form, 0));
+    clickInstall(*form);
+
+    QCOMPARE(recorder.reports, QStringList{"Error 900 / Installer not found"});
+    QCOMPARE(recorder.details,
+             QStringList{u"ARUN.TXT:4:1: error: entry 1 \"Program 0\" cannot be installed: "
+                         "program \"./nothing.sh\" is not found"_s});
 }
 
 void TestLaunch::onlyEntriesReadWholeStart_data() {
     QTest::addColumn<QByteArray>("menu");
     QTest::addColumn<int>("hovered");
     QTest::addColumn<QStringList>("arguments"); // of the run; empty: Error 900, nothing runs
+    QTest::addColumn<QString>("why");           // the Error 900's details
 
     const QByteArray first = "\r\nFirst\r\nicon.png\r\n./record.sh --first\r\nAbout it\r\n";
+    const QString second = u"arun.txt:6:1: error: entry 2 \"Second\" cannot be installed: the "
+                           "menu stopped reading it here (Error 500)"_s;
     // The file ends inside the second entry: Error 500 at start-up, but both icons are there.
     QTest::newRow("cut inside the command line, that entry")
-        << first + "Second\r\nicon.png\r\n./record.sh --keep" << 1 << QStringList();
+        << first + "Second\r\nicon.png\r\n./record.sh --keep" << 1 << QStringList() << second;
     QTest::newRow("cut inside the command line, the entry before")
-        << first + "Second\r\nicon.png\r\n./record.sh --keep" << 0 << QStringList{"--first"};
+        << first + "Second\r\nicon.png\r\n./record.sh --keep" << 0 << QStringList{"--first"}
+        << QString();
     QTest::newRow("cut before the description, that entry")
         << first + "Second\r\nicon.png\r\n./record.sh --keep-data\r\n"
-        << 1 << QStringList();
+        << 1 << QStringList() << second;
     QTest::newRow("the first entry cut")
-        << QByteArray("\r\nFirst\r\nicon.png\r\n./record.sh --keep") << 0 << QStringList();
+        << QByteArray("\r\nFirst\r\nicon.png\r\n./record.sh --keep") << 0 << QStringList()
+        << u"arun.txt:2:1: error: entry 1 \"First\" cannot be installed: the menu stopped "
+           "reading it here (Error 500)"_s;
+    QTest::newRow("the first picture fails")
+        << QByteArray("\r\nFirst\r\nmissing.png\r\n./record.sh\r\nAbout\r\n") << 0 << QStringList()
+        << u"arun.txt:3:1: error: entry 1 \"First\" cannot be installed: the menu stopped "
+           "reading it here (Error 500)"_s;
     QTest::newRow("a later picture fails, the entry before")
         << first + "Second\r\nmissing.png\r\n./record.sh\r\nAbout\r\n"
-        << 0 << QStringList{"--first"};
+        << 0 << QStringList{"--first"} << QString();
 }
 
 void TestLaunch::onlyEntriesReadWholeStart() {
     QFETCH(QByteArray, menu);
     QFETCH(int, hovered);
     QFETCH(QStringList, arguments);
+    QFETCH(QString, why);
 
     MenuFolder folder;
     folder.picture("icon.png", kIconColour);
@@ -352,6 +415,7 @@ void TestLaunch::onlyEntriesReadWholeStart() {
     if (arguments.isEmpty()) {
         QCOMPARE(recorder.reports.size(), 2);
         QCOMPARE(recorder.reports.last(), QStringLiteral("Error 900 / Installer not found"));
+        QCOMPARE(recorder.details.last(), why);
         QCOMPARE(probe.runCount(), 0);
     } else {
         QTRY_COMPARE(probe.runCount(), 1);

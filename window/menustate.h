@@ -21,6 +21,12 @@ struct MenuState {
         int column = 0;
     };
     std::array<FilePlace, kSlots> progcmdAt;
+    // The menu file as it was read ("ARUN.TXT" on a disc made on Windows), and where the read
+    // of its entries ended: at the error that stopped it (line 0 when the file could not be
+    // opened), or at the end of the file. A report on an entry not read whole points there.
+    QString menufile = QStringLiteral("arun.txt");
+    FilePlace readEnd;
+    bool readStopped = false;
     QString defpic;
     QString basepath;
     qint16 numprogs = 0;

@@ -129,7 +129,9 @@ void tst_Arguments::answersWithoutAWindow_data() {
     QTest::newRow("--version") << QStringList{u"--version"_s} << 0 << u"tavelin 1.0\n"_s
                                << QString();
     QTest::newRow("unknown option") << QStringList{u"--bogus"_s} << 2 << QString()
-                                    << u"tavelin: Unknown option 'bogus'.\n"_s + usage;
+                                    << u"tavelin: Unknown option '--bogus'.\n"_s + usage;
+    QTest::newRow("Qt's own option") << QStringList{u"-platform"_s, u"xcb"_s} << 2 << QString()
+                                     << u"tavelin: Unknown option '-platform'.\n"_s + usage;
     QTest::newRow("two folders") << QStringList{u"."_s, u"."_s} << 2 << QString()
                                  << u"tavelin: more than one folder given\n"_s + usage;
     QTest::newRow("no such folder")

@@ -90,6 +90,16 @@ bool installShown(const QImage& window) {
     return !window.isNull() && !isFilled(window, kInstall, kBlack);
 }
 
+// The colours across a panel's left and right border, halfway down, from the area inside it.
+QList<QRgb> borderAcross(const QImage& window, const QRect& inside) {
+    const int y = inside.center().y();
+    QList<QRgb> colours;
+    for (const int x :
+         {inside.left() - 2, inside.left() - 1, inside.right() + 1, inside.right() + 2})
+        colours << (window.valid(x, y) ? window.pixel(x, y) : 0);
+    return colours;
+}
+
 struct Entry {
     QByteArray picture;
     QByteArray command;
@@ -434,19 +444,26 @@ void tst_E2e::keysSelectScrollAndInstall() {
     QTRY_COMPARE_WITH_TIMEOUT(boundsOf(windowShot(), entryColor(0), kStrip), icon(0), kTimeoutMs);
     // The window takes the keyboard when it opens; the pointer stays away from it.
     QTRY_VERIFY_WITH_TIMEOUT(m_x->focusedWindow() != 0, kTimeoutMs);
+    // The strip has the focus, but until a key is pressed the window looks as laid out: both
+    // panels with the same plain sunken border.
+    QCOMPARE(borderAcross(windowShot(), kStrip), borderAcross(windowShot(), kPreviewPanel));
 
     QVERIFY(m_x->pressKey(QStringLiteral("Down")));
     QTRY_VERIFY_WITH_TIMEOUT(previewShows(windowShot(), entryColor(0)), kTimeoutMs);
+    QTRY_VERIFY_WITH_TIMEOUT(borderAcross(windowShot(), kStrip) !=
+                                 borderAcross(windowShot(), kPreviewPanel),
+                             kTimeoutMs);
     QTRY_COMPARE_WITH_TIMEOUT(boundsOf(windowShot(), entryColor(0), kStrip), icon(0, true),
                               kTimeoutMs);
     QVERIFY(installShown(windowShot()));
 
-    // End: the strip goes to the end of its range, where the last icon's top lies 700 twips
-    // above the panel's bottom; the enlarged icon runs under the panel's border.
+    // End: the strip goes by whole pitches until the last icon, enlarged, is wholly in view,
+    // 145 twips past the end of the range that a drag of the thumb reaches.
     QVERIFY(m_x->pressKey(QStringLiteral("End")));
     QTRY_VERIFY_WITH_TIMEOUT(previewShows(windowShot(), entryColor(kEntries - 1)), kTimeoutMs);
     QTRY_COMPARE_WITH_TIMEOUT(boundsOf(windowShot(), entryColor(kEntries - 1), kStrip),
-                              iconAtTwipTop(7245 - 700, true) & kStrip, kTimeoutMs);
+                              iconAtTwipTop(700 * (kEntries - 1) + 100 - 7000, true), kTimeoutMs);
+    QVERIFY(kStrip.contains(iconAtTwipTop(700 * (kEntries - 1) + 100 - 7000, true)));
     QCOMPARE(boundsOf(windowShot(), entryColor(0), kStrip), QRect());
     QVERIFY(installShown(windowShot()));
 
@@ -454,7 +471,7 @@ void tst_E2e::keysSelectScrollAndInstall() {
     QVERIFY(m_x->pressKey(QStringLiteral("Prior")));
     QTRY_VERIFY_WITH_TIMEOUT(previewShows(windowShot(), entryColor(kEntries - 11)), kTimeoutMs);
     QTRY_COMPARE_WITH_TIMEOUT(boundsOf(windowShot(), entryColor(kEntries - 11), kStrip),
-                              iconAtTwipTop(700 * (kEntries - 11) + 100 - 6155, true), kTimeoutMs);
+                              iconAtTwipTop(700 * (kEntries - 11) + 100 - 6300, true), kTimeoutMs);
 
     QVERIFY(m_x->pressKey(QStringLiteral("Return")));
     const QString installed = path(QStringLiteral("installed.txt"));
