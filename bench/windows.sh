@@ -5,7 +5,7 @@
 #
 #   bash bench/windows.sh [RUNS]    (default 5)
 #
-# Needs build-windows/app/tavelin.exe and the Wine prefix that scripts/check-windows.sh makes
+# Needs build-windows/tavelin.exe and the Wine prefix that scripts/check-windows.sh makes
 # (TAVELIN_WINDOWS_BUILD_DIR names another Windows build), and a Linux build in build-bench.
 # Under Wine the figure is given twice: with the Wine server already running, as on a desktop
 # where another Windows program runs, and cold, where every start brings up Wine itself.
@@ -15,7 +15,7 @@ root=$PWD
 runs=${1:-5}
 windows=$(realpath -m "${TAVELIN_WINDOWS_BUILD_DIR:-build-windows}")
 build=${TAVELIN_BENCH_BUILD_DIR:-$root/build-bench}
-exe=$windows/app/tavelin.exe
+exe=$windows/tavelin.exe
 export WINEPREFIX=$windows/wine/prefix WINEDEBUG=-all
 [ -f "$exe" ] && [ -d "$WINEPREFIX" ] || { echo "run scripts/check-windows.sh first" >&2; exit 1; }
 

@@ -92,7 +92,7 @@ command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
     -DQT_CHAINLOAD_TOOLCHAIN_FILE="$toolchain" -DBUILD_TESTING=OFF -DTAVELIN_WERROR=ON \
     "${launcher[@]}" >"$work_log" 2>&1 || { tail -n 30 "$work_log" >&2; exit 1; }
 cmake --build "$build" -j"$(nproc)"
-exe=$build/app/tavelin.exe
+exe=$build/tavelin.exe
 x86_64-w64-mingw32-strip "$exe"
 
 # Self-contained: it may import Windows' own DLLs only, none of Qt or of the compiler's runtime.

@@ -26,7 +26,7 @@ fi
 bash scripts/build-windows.sh
 windows=$(realpath -m "${TAVELIN_WINDOWS_BUILD_DIR:-build-windows}")
 linux=${TAVELIN_BUILD_DIR:-build}
-exe=$windows/app/tavelin.exe
+exe=$windows/tavelin.exe
 work=$windows/wine
 mkdir -p "$work"
 
@@ -43,9 +43,10 @@ if [ ! -f "$WINEPREFIX/system.reg" ]; then
     wineserver -w
 fi
 
-# Every DLL that the program imports is one that Windows itself provides, as Wine does.
+# Every DLL that the program imports is one that Windows itself provides, as Wine does. The
+# api-ms-win-* names are API sets, which the system's loader maps to its own DLLs: no such file.
 for dll in $(x86_64-w64-mingw32-objdump -p "$exe" | sed -n 's/^[[:space:]]*DLL Name: //p'); do
-    [ -f "$WINEPREFIX/drive_c/windows/system32/${dll,,}" ] ||
+    [[ ${dll,,} == api-ms-win-* ]] || [ -f "$WINEPREFIX/drive_c/windows/system32/${dll,,}" ] ||
         { echo "tavelin.exe imports $dll, which Windows does not provide" >&2; exit 1; }
 done
 

@@ -66,8 +66,12 @@ QRect boundsOf(const QImage& image, const QRect& area, const std::function<bool(
     return bounds;
 }
 
+// JPEG pictures come out within a few steps of their colour.
 QRect boundsOf(const QImage& image, QRgb color, const QRect& area) {
-    return boundsOf(image, area, [color](QRgb pixel) { return pixel == color; });
+    return boundsOf(image, area, [color](QRgb pixel) {
+        return qAbs(qRed(pixel) - qRed(color)) <= 6 && qAbs(qGreen(pixel) - qGreen(color)) <= 6 &&
+               qAbs(qBlue(pixel) - qBlue(color)) <= 6;
+    });
 }
 
 // Where the text in `area` is drawn: its dark pixels.
@@ -304,10 +308,11 @@ void tst_Wine::menuWrittenOnWindowsOpensCentred() {
     const QImage shot = clientShot();
     QVERIFY(previewShows(shot, kDefaultPicture));
     QVERIFY(!installShown(shot));
-    // Centred on the screen, frame and all.
+    // Centred on the screen with its frame, which Wine leaves to a window manager to draw: the
+    // client area stands lower by the height of the title bar.
     const QRect frame = m_x->geometry(m_x->visibleWindows(kTitle).first());
-    QVERIFY2(qAbs(frame.center().x() - kScreenSize.width() / 2) <= 1 &&
-                 qAbs(frame.center().y() - kScreenSize.height() / 2) <= 16,
+    const int below = frame.center().y() - kScreenSize.height() / 2;
+    QVERIFY2(qAbs(frame.center().x() - kScreenSize.width() / 2) <= 1 && below >= 0 && below <= 40,
              qPrintable(QStringLiteral("the window's frame is at %1,%2 %3x%4")
                             .arg(frame.x())
                             .arg(frame.y())
