@@ -97,7 +97,7 @@ struct Run {
 
 // A Windows path for a path of this machine: Wine's drive Z: is the root of the file system.
 QString windowsPath(const QString& path) {
-    return QStringLiteral("Z:") + QDir::toNativeSeparators(path);
+    return QStringLiteral("Z:") + QString(path).replace(u'/', u'\\');
 }
 
 } // namespace
