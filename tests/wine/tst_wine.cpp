@@ -134,6 +134,10 @@ private:
     void startTavelin(const QString& program = QString());
     bool waitForMainWindow();
     bool waitForFocus(const QString& title) const;
+    // Waits for the report titled `title`, closes it with the keyboard and waits until it is gone.
+    // Without a window manager Wine does not always hand a new box the keyboard, so a click on
+    // its text gives it the focus first, as a user would.
+    bool closeReport(const QString& title) const;
     QImage clientShot() const { return m_x->grab(m_client); }
     QPoint onScreen(QPoint clientPosition) const { return m_client.topLeft() + clientPosition; }
     bool hover(int index) const { return m_x->movePointer(onScreen(icon(index).center())); }
@@ -272,6 +276,17 @@ bool tst_Wine::waitForFocus(const QString& title) const {
             return windows.size() == 1 && m_x->focusedWindow() == windows.first();
         },
         kTimeoutMs);
+}
+
+bool tst_Wine::closeReport(const QString& title) const {
+    QList<quint64> boxes;
+    if (!QTest::qWaitFor([&] { return (boxes = m_x->visibleWindows(title)).size() == 1; },
+                         kTimeoutMs))
+        return false;
+    const QRect box = m_x->geometry(boxes.first());
+    return m_x->movePointer({box.center().x(), box.top() + 12}) && m_x->click() &&
+           waitForFocus(title) && m_x->pressKey(QStringLiteral("Return")) &&
+           QTest::qWaitFor([&] { return m_x->visibleWindows(title).isEmpty(); }, kTimeoutMs);
 }
 
 QList<Run> tst_Wine::runs() const {
@@ -416,12 +431,11 @@ void tst_Wine::installerPackageOpensWithMsiexec() {
 void tst_Wine::missingMenuFileIsReportedBeforeTheWindow() {
     startTavelin();
 
-    QVERIFY(waitForFocus(QStringLiteral("Error 300")));
+    QTRY_COMPARE_WITH_TIMEOUT(m_x->visibleWindows(QStringLiteral("Error 300")).size(), 1,
+                              kTimeoutMs);
     QVERIFY(m_x->visibleWindows(kTitle).isEmpty());
-    QVERIFY(m_x->pressKey(QStringLiteral("Return")));
+    QVERIFY(closeReport(QStringLiteral("Error 300")));
 
-    QTRY_VERIFY_WITH_TIMEOUT(m_x->visibleWindows(QStringLiteral("Error 300")).isEmpty(),
-                             kTimeoutMs);
     QTRY_COMPARE_WITH_TIMEOUT(m_x->visibleWindows(kTitle).size(), 1, kTimeoutMs);
 }
 
@@ -430,9 +444,10 @@ void tst_Wine::badPictureIsReportedBeforeTheWindow() {
     writeFile(QStringLiteral("Pictures/Icon1.JPG"), "not a picture\r\n");
     startTavelin();
 
-    QVERIFY(waitForFocus(QStringLiteral("Error 500")));
+    QTRY_COMPARE_WITH_TIMEOUT(m_x->visibleWindows(QStringLiteral("Error 500")).size(), 1,
+                              kTimeoutMs);
     QVERIFY(m_x->visibleWindows(kTitle).isEmpty());
-    QVERIFY(m_x->pressKey(QStringLiteral("Return")));
+    QVERIFY(closeReport(QStringLiteral("Error 500")));
 
     QVERIFY(waitForMainWindow());
     QTRY_COMPARE_WITH_TIMEOUT(boundsOf(clientShot(), entryColor(0), kStrip), icon(0), kTimeoutMs);
@@ -449,10 +464,7 @@ void tst_Wine::missingInstallerIsReportedOnInstall() {
     QVERIFY(m_x->movePointer(onScreen(kInstall.center())));
     QVERIFY(m_x->click());
 
-    QVERIFY(waitForFocus(QStringLiteral("Error 900")));
-    QVERIFY(m_x->pressKey(QStringLiteral("Return")));
-    QTRY_VERIFY_WITH_TIMEOUT(m_x->visibleWindows(QStringLiteral("Error 900")).isEmpty(),
-                             kTimeoutMs);
+    QVERIFY(closeReport(QStringLiteral("Error 900")));
     QCOMPARE(m_x->visibleWindows(kTitle).size(), 1);
     QVERIFY(installShown(clientShot()));
     QVERIFY(runs().isEmpty());
