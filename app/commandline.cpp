@@ -3,6 +3,7 @@
 #include "app/startup.h"
 #include "load/loader.h"
 #include "menu/entrywalk.h"
+#include "menu/menufile.h"
 #include "services/findfile.h"
 #include "services/picturecache.h"
 
@@ -24,7 +25,6 @@ using namespace Qt::StringLiterals;
 namespace {
 
 const QString kName = u"tavelin"_s;
-const QString kMenuFile = u"arun.txt"_s;
 
 void write(FILE* stream, const QString& text) {
     const QByteArray bytes = text.toUtf8();
@@ -146,9 +146,9 @@ QString shownName(const QByteArray& folder) {
 QStringList foldersWithMenu(const QStringList& roots, uid_t user) {
     QStringList folders;
     for (const QString& root : roots) {
-        // Found as the menu finds its own file, in the letter case of a disc made on Windows.
-        const QString menu = services::findFile(QDir(root).filePath(kMenuFile));
-        if (QFileInfo(menu).isFile() && belongsTo(root, user) && !folders.contains(root))
+        const QString folder = root.endsWith(u'/') ? root : root + u'/';
+        if (QFileInfo(menu::menuFilePath(folder)).isFile() && belongsTo(root, user) &&
+            !folders.contains(root))
             folders << root;
     }
     folders.sort();

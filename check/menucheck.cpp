@@ -1,5 +1,6 @@
 #include "check/menucheck.h"
 
+#include "menu/menufile.h"
 #include "services/consoleprogram.h"
 #include "services/findfile.h"
 #include "services/picture.h"
@@ -37,13 +38,13 @@ int CheckResult::exitStatus() const {
 }
 
 QString menuFileFor(const QString& argument) {
-    // The menu reads ARUN.TXT when a disc made on Windows has no arun.txt.
+    // The file that the menu reads there: this system's own menu file, else arun.txt, or
+    // ARUN.TXT when a disc made on Windows has no arun.txt.
     if (argument.isEmpty())
-        return services::findFile(u"arun.txt"_s);
+        return menu::menuFilePath(QString());
     if (!QFileInfo(argument).isDir())
         return argument;
-    return services::findFile(argument.endsWith(u'/') ? argument + u"arun.txt"_s
-                                                      : argument + u"/arun.txt"_s);
+    return menu::menuFilePath(argument.endsWith(u'/') ? argument : argument + u'/');
 }
 
 namespace {

@@ -2,6 +2,7 @@
 
 #include "forms/messagebox.h"
 #include "menu/entrywalk.h"
+#include "menu/menufile.h"
 #include "menu/menufilereader.h"
 #include "services/findfile.h"
 #include "services/picturecache.h"
@@ -20,9 +21,6 @@
 #include <cstdio>
 #include <functional>
 #include <vector>
-
-#include <fcntl.h>
-#include <unistd.h>
 
 // The window holds a slot for every entry that a menu can hold.
 static_assert(MenuState::kSlots == menu::kMaxEntries);
@@ -85,23 +83,13 @@ void planPictures(QFile& file, const std::function<QString(const QString&)>& whe
     }
 }
 
-// How many more descriptors the process could open now, counted by opening them, up to most.
-int spareDescriptors(int most) {
-    std::vector<int> opened;
-    for (int fd; int(opened.size()) < most && (fd = ::open("/", O_PATH | O_CLOEXEC)) >= 0;)
-        opened.push_back(fd);
-    for (const int fd : opened)
-        ::close(fd);
-    return int(opened.size());
-}
-
 // Pictures decode on Qt's thread pool, and each of its threads holds two descriptors: its event
 // loop's wakeup and the picture it reads. A thread that cannot get its wakeup aborts the whole
 // program (Qt and GLib give up without one), so under a tight `ulimit -n` only as many threads
 // decode as the spare descriptors allow, down to one.
 void fitDecodersToDescriptors() {
     const int threads = QThread::idealThreadCount();
-    const int spare = spareDescriptors(2 * threads + kDescriptorsForStart);
+    const int spare = services::spareDescriptors(2 * threads + kDescriptorsForStart);
     QThreadPool::globalInstance()->setMaxThreadCount(
         std::clamp((spare - kDescriptorsForStart) / 2, 1, threads));
 }
@@ -187,7 +175,7 @@ void loadcfg(Form1& form, services::PictureSource& pictures) {
     MenuState& state = form.state;
     // Opened once: the look-ahead for pictures and the loader read the same file. A disc made on
     // Windows may call it ARUN.TXT; pictures are found as the menu names them there, too.
-    const QString path = services::findFile(state.basepath + QStringLiteral("arun.txt"));
+    const QString path = menu::menuFilePath(state.basepath);
     const services::Outcome<std::unique_ptr<QFile>> opened = services::openRegularFile(path);
     state.menufile = path;
     if (!opened.ok()) {
@@ -236,8 +224,8 @@ void loadcfg(Form1& form, services::PictureSource& pictures) {
 
 std::unique_ptr<services::PictureCache> decodeAhead(const QString& folder) {
     const QDir dir(folder.isEmpty() ? QStringLiteral(".") : folder);
-    const services::Outcome<std::unique_ptr<QFile>> opened =
-        services::openRegularFile(services::findFile(dir.filePath(QStringLiteral("arun.txt"))));
+    const services::Outcome<std::unique_ptr<QFile>> opened = services::openRegularFile(
+        menu::menuFilePath(folder.isEmpty() || folder.endsWith(u'/') ? folder : folder + u'/'));
     if (!opened.ok())
         return nullptr;
     // Qt finds its image plugins once, the first time a picture is read. Left to the first

@@ -11,14 +11,16 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 qt=${TAVELIN_QT_WINDOWS:-${XDG_CACHE_HOME:-$HOME/.cache}/tavelin/qt-6.4.2-mingw-static}
-build=${TAVELIN_WINDOWS_BUILD_DIR:-build-windows}
+build=$(realpath -m "${TAVELIN_WINDOWS_BUILD_DIR:-build-windows}")
 qt_only=false
 [ "${1:-}" = --qt-only ] && qt_only=true
 
 sudo=()
 [ "$(id -u)" -eq 0 ] || sudo=(sudo)
 # The host tools (moc, rcc, uic) and their CMake packages come from the Linux Qt of the same version.
-packages=(g++-mingw-w64-x86-64-posix ninja-build cmake qt6-base-dev qt6-base-dev-tools dpkg-dev xz-utils)
+# libpng-dev: the headers of the libpng that the static Qt carries.
+packages=(g++-mingw-w64-x86-64-posix ninja-build cmake qt6-base-dev qt6-base-dev-tools dpkg-dev xz-utils
+    libpng-dev)
 missing=()
 for p in "${packages[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
@@ -78,3 +80,25 @@ if [ ! -x "$qt/bin/qt-cmake" ]; then
     echo "== Qt for Windows built in $(($(date +%s) - start)) s: $(du -sh "$qt" | cut -f1) in $qt" >&2
 fi
 $qt_only && exit 0
+
+echo "== tavelin.exe: building in $build" >&2
+mkdir -p "$build"
+work_log=$build/tavelin-configure.log
+launcher=()
+command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+# Qt's own toolchain file would load the toolchain file that Qt was built with; this one is
+# the repository's, whatever checkout built the cache.
+"$qt/bin/qt-cmake" -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+    -DQT_CHAINLOAD_TOOLCHAIN_FILE="$toolchain" -DBUILD_TESTING=OFF -DTAVELIN_WERROR=ON \
+    "${launcher[@]}" >"$work_log" 2>&1 || { tail -n 30 "$work_log" >&2; exit 1; }
+cmake --build "$build" -j"$(nproc)"
+exe=$build/tavelin.exe
+x86_64-w64-mingw32-strip "$exe"
+
+# Self-contained: it may import Windows' own DLLs only, none of Qt or of the compiler's runtime.
+imports=$(x86_64-w64-mingw32-objdump -p "$exe" | sed -n 's/^[[:space:]]*DLL Name: //p')
+if grep -Eiq '^(qt|lib)' <<<"$imports"; then
+    echo "$exe imports DLLs that Windows does not have:" $(grep -Ei '^(qt|lib)' <<<"$imports") >&2
+    exit 1
+fi
+echo "== $exe: $(stat -c %s "$exe") bytes; it imports" $imports >&2

@@ -8,9 +8,7 @@
 #include <QtEndian>
 
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
-#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 
@@ -32,7 +30,7 @@ constexpr qint64 kJpegInMemoryBytes = 32LL << 20;
 constexpr qint64 kKeptJpegBufferBytes = 16LL << 20;
 
 // Reads a file at any offset through a window of 64 KiB, so that walking a structure of many
-// small parts takes few reads and stepping over a large part reads nothing of it. pread()
+// small parts takes few reads and stepping over a large part reads nothing of it. readAt()
 // leaves the file's own position alone.
 class FileWindow {
 public:
@@ -89,17 +87,8 @@ private:
     void fill(qint64 offset) {
         m_start = offset;
         m_data.resize(std::min(kWindow, m_size - offset));
-        qsizetype got = 0;
-        while (got < m_data.size()) {
-            const ssize_t n =
-                ::pread(m_fd, m_data.data() + got, size_t(m_data.size() - got), m_start + got);
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n <= 0)
-                break;
-            got += n;
-        }
-        m_data.resize(got);
+        const qint64 got = readAt(m_fd, m_data.data(), m_data.size(), m_start);
+        m_data.resize(std::max<qint64>(got, 0));
     }
 
     int m_fd;
@@ -153,9 +142,7 @@ protected:
                 std::memcpy(data + done, piece.bytes.constData() + into, size_t(wanted));
                 got = wanted;
             } else {
-                got = ::pread(m_fd, data + done, size_t(wanted), piece.offset + into);
-                if (got < 0 && errno == EINTR)
-                    continue;
+                got = readAt(m_fd, data + done, wanted, piece.offset + into);
                 if (got <= 0)
                     return done > 0 ? done : -1;
             }
@@ -480,16 +467,9 @@ const QByteArray& readJpeg(QFile& file, qint64 size, QByteArrayView head) {
     QByteArray& buffer = jpegBuffer();
     buffer.resize(size);
     std::memcpy(buffer.data(), head.data(), size_t(head.size()));
-    qint64 got = head.size();
-    while (got < size) {
-        const ssize_t n = ::pread(file.handle(), buffer.data() + got, size_t(size - got), got);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            break;
-        got += n;
-    }
-    buffer.resize(got);
+    const qint64 rest =
+        readAt(file.handle(), buffer.data() + head.size(), size - head.size(), head.size());
+    buffer.resize(head.size() + std::max<qint64>(rest, 0));
     return buffer;
 }
 

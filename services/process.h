@@ -33,12 +33,18 @@ QString findProgram(const QString& program, const QString& folder);
 struct QuickFailure;
 
 // Starts the command line as a process of its own in the current directory, with the menu's
-// environment as inheritedEnvironment() gives it back, and returns at once with its process id:
-// nothing waits for it and it outlives the menu. Fails when the command line is empty, its program
-// is not found or cannot be started. A program without execute permission starts as
-// planProgramStart() says. An installer that needs a terminal (consoleUse()) starts in the
-// desktop's terminal emulator (findTerminal()) when there is one, with the same program and
-// arguments. onQuickFailure hears of a process that fails at once (startWatched()).
+// environment (on Linux as inheritedEnvironment() gives it back), and returns at once with its
+// process id: nothing waits for it and it outlives the menu. Fails when the command line is empty,
+// its program is not found or cannot be started. Neither system hands the program any open file
+// of the menu's.
+// On Linux the line is split and the program found as above, and a program without execute
+// permission starts as planProgramStart() says. An installer that needs a terminal (consoleUse())
+// starts in the desktop's terminal emulator (findTerminal()) when there is one, with the same
+// program and arguments, and onQuickFailure hears of a process that fails at once
+// (startWatched()).
+// On Windows the line goes to CreateProcess as it is, whose own rules find the program (in the
+// menu's folder among other places) and start a .bat or .cmd file through the command
+// interpreter; a Windows Installer package (.msi) is opened by msiexec as Explorer opens it.
 Outcome<qint64> startCommandLine(const QString& commandLine,
                                  std::function<void(const QuickFailure&)> onQuickFailure = {});
 

@@ -622,6 +622,11 @@ void TestCheck::menuFileFor_data() {
                           << "sub/menu.txt";
     QTest::newRow("missing") << "gone"
                              << "gone";
+    // The file that the menu on Linux reads first.
+    QTest::newRow("folder with the system's own menu file") << "own"
+                                                            << "own/arun-linux.txt";
+    QTest::newRow("folder with the other system's menu file") << "other"
+                                                              << "other/arun.txt";
 }
 
 void TestCheck::menuFileFor() {
@@ -630,6 +635,11 @@ void TestCheck::menuFileFor() {
     MenuFolder folder;
     QVERIFY(QDir().mkdir("sub"));
     folder.file("sub/menu.txt", "default.png\n");
+    for (const char* name :
+         {"own/arun.txt", "own/arun-linux.txt", "other/arun.txt", "other/arun-windows.txt"}) {
+        QVERIFY(QDir().mkpath(QFileInfo(QString::fromLatin1(name)).path()));
+        folder.file(QString::fromLatin1(name), "default.png\n");
+    }
     QCOMPARE(check::menuFileFor(argument), expected);
 }
 

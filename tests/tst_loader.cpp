@@ -42,6 +42,8 @@ private slots:
     void reportBoxShowsWhy();
     void writtenOnWindows_data();
     void writtenOnWindows();
+    void systemMenuFileFirst_data();
+    void systemMenuFileFirst();
 };
 
 void TestLoader::completeRead_data() {
@@ -482,6 +484,42 @@ void TestLoader::writtenOnWindows() {
     QCOMPARE(recorder.reports, QStringList());
     QCOMPARE(int(form.state.numprogs), 1);
     QCOMPARE(shownColour(form.Image1->element(0)), colour(shown));
+}
+
+void TestLoader::systemMenuFileFirst_data() {
+    QTest::addColumn<QStringList>("files"); // each holds one entry named after the file
+    QTest::addColumn<QString>("read");      // the file whose entry is read; empty: Error 300
+
+    QTest::newRow("arun.txt alone") << QStringList{"arun.txt"} << "arun.txt";
+    QTest::newRow("the system's own first")
+        << QStringList{"arun.txt", "arun-linux.txt"} << "arun-linux.txt";
+    QTest::newRow("the system's own alone") << QStringList{"arun-linux.txt"} << "arun-linux.txt";
+    QTest::newRow("the system's own in another letter case")
+        << QStringList{"arun.txt", "ARUN-LINUX.TXT"} << "ARUN-LINUX.TXT";
+    QTest::newRow("the other system's is not read")
+        << QStringList{"arun.txt", "arun-windows.txt"} << "arun.txt";
+    QTest::newRow("the other system's alone") << QStringList{"arun-windows.txt"} << "";
+}
+
+void TestLoader::systemMenuFileFirst() {
+    QFETCH(QStringList, files);
+    QFETCH(QString, read);
+    MenuFolder folder;
+    folder.picture("icon.png", kIconColour);
+    for (const QString& name : files)
+        folder.file(name, "\r\n" + name.toUtf8() + "\r\nicon.png\r\n./setup.sh\r\nAbout it\r\n");
+    ReportRecorder recorder;
+
+    Form1 form;
+    Form_Load(form);
+
+    if (read.isEmpty()) {
+        QCOMPARE(recorder.reports, QStringList{"Error 300 / File Open Error"});
+        return;
+    }
+    QCOMPARE(recorder.reports, QStringList());
+    QCOMPARE(int(form.state.numprogs), 1);
+    QCOMPARE(form.state.progname[0], read);
 }
 
 QTEST_MAIN(TestLoader)

@@ -9,6 +9,7 @@
 #include <iterator>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace services {
 
@@ -61,11 +62,36 @@ bool isResourceShortage(const QString& reason) {
     });
 }
 
+qint64 readAt(int handle, char* data, qint64 size, qint64 offset) {
+    qint64 got = 0;
+    while (got < size) {
+        const ssize_t n = ::pread(handle, data + got, size_t(size - got), offset + got);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return got > 0 ? got : -1;
+        if (n == 0)
+            break;
+        got += n;
+    }
+    return got;
+}
+
 QString fileIdentity(const QString& path) {
     struct stat st {};
     if (path.isEmpty() || ::stat(QFile::encodeName(path).constData(), &st) != 0)
         return u'/' + path;
     return QStringLiteral("%1:%2").arg(st.st_dev).arg(st.st_ino);
+}
+
+// Counted by opening them: nothing else tells how many a process may still open.
+int spareDescriptors(int most) {
+    std::vector<int> opened;
+    for (int fd; int(opened.size()) < most && (fd = ::open("/", O_PATH | O_CLOEXEC)) >= 0;)
+        opened.push_back(fd);
+    for (const int fd : opened)
+        ::close(fd);
+    return int(opened.size());
 }
 
 } // namespace services

@@ -1,0 +1,527 @@
+// The Windows build, tavelin.exe, under Wine on an X server of its own: every test writes a menu
+// folder as a Windows author would (CR LF line ends, `\` in paths, names in another letter
+// case), starts the program there as Explorer would, works it with the pointer and the keyboard
+// through XTest, and judges what a user could see (window titles, the colours on the screen)
+// and what the started installers record. scripts/check-windows.sh builds what it needs and
+// runs it:
+//   TAVELIN_WINDOWS_EXE        the tavelin.exe under test
+//   TAVELIN_WINDOWS_INSTALLER  a stand-in installer (tests/wine/installer.c) built for Windows
+//   TAVELIN_WINDOWS_MSI        a Windows Installer package that installs record.txt in PROBEDIR
+//   TAVELIN_BUNDLE_TOOL        the tavelin-bundle of the Linux build, with its tavelin beside it
+//   WINEPREFIX                 the Wine prefix to run in, made beforehand
+
+#include "tests/e2e/xsession.h"
+#include "tests/menutext.h"
+
+#include <QColor>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <functional>
+#include <memory>
+
+namespace {
+
+// Wine starts slowly, all the more on a loaded machine.
+constexpr int kTimeoutMs = 60000;
+constexpr QSize kScreenSize(1024, 768);
+const QString kTitle = QStringLiteral("Tavelin v1.0");
+
+// The layout in pixels at Wine's 96 dots per inch, from the top-left corner of the client area,
+// as on Linux.
+constexpr QSize kClientSize(636, 514);
+constexpr QRect kStrip(2, 26, 64, 479);
+constexpr QRect kPreviewPanel(98, 26, 528, 483);
+constexpr QRect kPreview(106, 34, 513, 393);
+constexpr QRect kInstall(562, 490, 57, 17);
+constexpr QRect kName(88, 8, 529, 17);
+
+constexpr QRgb kBlack = qRgb(0, 0, 0);
+constexpr QRgb kDefaultPicture = qRgb(120, 110, 100);
+
+QRect icon(int index, bool hovered = false) {
+    const int twipTop = 700 * index + 100;
+    const int side = hovered ? 700 : 600;
+    const int top = qRound(twipTop / 15.0);
+    const int bottom = qRound((twipTop + side) / 15.0);
+    const int right = qRound((120 + side) / 15.0);
+    return {kStrip.left() + 8, kStrip.top() + top, right - 8, bottom - top};
+}
+
+QRgb entryColor(int index) {
+    return QColor::fromHsv(index * 137 % 360, 200, 230).rgb();
+}
+
+QRect boundsOf(const QImage& image, const QRect& area, const std::function<bool(QRgb)>& wanted) {
+    QRect bounds;
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        for (int x = area.left(); x <= area.right(); ++x) {
+            if (image.valid(x, y) && wanted(image.pixel(x, y)))
+                bounds |= QRect(x, y, 1, 1);
+        }
+    }
+    return bounds;
+}
+
+// JPEG pictures come out within a few steps of their colour.
+QRect boundsOf(const QImage& image, QRgb color, const QRect& area) {
+    return boundsOf(image, area, [color](QRgb pixel) {
+        return qAbs(qRed(pixel) - qRed(color)) <= 6 && qAbs(qGreen(pixel) - qGreen(color)) <= 6 &&
+               qAbs(qBlue(pixel) - qBlue(color)) <= 6;
+    });
+}
+
+// Where the text in `area` is drawn: its dark pixels.
+QRect textIn(const QImage& image, const QRect& area) {
+    return boundsOf(image, area, [](QRgb pixel) { return qGray(pixel) < 96; });
+}
+
+bool previewShows(const QImage& client, QRgb color) {
+    return boundsOf(client, color, kPreviewPanel) == kPreview;
+}
+
+bool installShown(const QImage& client) {
+    return !client.isNull() && boundsOf(client, kBlack, kInstall) != kInstall;
+}
+
+// A record that the stand-in installer wrote: the folder it ran in, its name as started, its
+// arguments.
+struct Run {
+    QString folder;
+    QString program;
+    QStringList arguments;
+};
+
+// A Windows path for a path of this machine: Wine's drive Z: is the root of the file system.
+QString windowsPath(const QString& path) {
+    return QStringLiteral("Z:") + QString(path).replace(u'/', u'\\');
+}
+
+} // namespace
+
+class tst_Wine : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void menuWrittenOnWindowsOpensCentred();
+    void hoverShowsThePictureAndTheName();
+    void installStartsTheEntrysInstaller_data();
+    void installStartsTheEntrysInstaller();
+    void installerPackageOpensWithMsiexec();
+    void missingMenuFileIsReportedBeforeTheWindow();
+    void badPictureIsReportedBeforeTheWindow();
+    void missingInstallerIsReportedOnInstall();
+    void keysSelectAndInstall();
+    void stickMadeByTheBundleOpensAndInstalls();
+
+private:
+    QString path(const QString& name) const { return m_folder->filePath(name); }
+    void writeFile(const QString& name, const QByteArray& bytes);
+    void writePicture(const QString& name, QRgb color, const char* format = "PNG");
+    void copyInstaller(const QString& name);
+    // A menu as Windows authors write them: CR LF line ends, pictures in a folder named with
+    // `\` and in another letter case than the files.
+    void writeWindowsMenu(const QList<QByteArray>& commands,
+                          const QByteArray& name = QByteArray("Program"));
+
+    void startTavelin(const QString& program = QString());
+    bool waitForMainWindow();
+    bool waitForFocus(const QString& title) const;
+    // Waits for the report titled `title`, closes it with the keyboard and waits until it is gone.
+    // Without a window manager Wine does not always hand a new box the keyboard, so a click on
+    // its text gives it the focus first, as a user would.
+    bool closeReport(const QString& title) const;
+    QImage clientShot() const { return m_x->grab(m_client); }
+    QPoint onScreen(QPoint clientPosition) const { return m_client.topLeft() + clientPosition; }
+    bool hover(int index) const { return m_x->movePointer(onScreen(icon(index).center())); }
+    QList<Run> runs() const;
+    void endWine();
+
+    QString m_exe;
+    QString m_installer;
+    QProcessEnvironment m_wine;
+    std::unique_ptr<XSession> m_x;
+    std::unique_ptr<QTemporaryDir> m_folder;
+    std::unique_ptr<QTemporaryDir> m_records;
+    std::unique_ptr<QProcess> m_tavelin;
+    QRect m_client;
+};
+
+void tst_Wine::initTestCase() {
+    const QStringList missing = XSession::missingTools();
+    QVERIFY2(missing.isEmpty(), qPrintable(missing.join(u' ')));
+    m_exe = qEnvironmentVariable("TAVELIN_WINDOWS_EXE");
+    m_installer = qEnvironmentVariable("TAVELIN_WINDOWS_INSTALLER");
+    QVERIFY2(QFile::exists(m_exe), "TAVELIN_WINDOWS_EXE names no file");
+    QVERIFY2(QFile::exists(m_installer), "TAVELIN_WINDOWS_INSTALLER names no file");
+    QVERIFY2(QFileInfo(qEnvironmentVariable("WINEPREFIX")).isDir(), "WINEPREFIX is no folder");
+}
+
+void tst_Wine::init() {
+    m_x = std::make_unique<XSession>();
+    QString error;
+    QVERIFY2(m_x->start(kScreenSize, &error), qPrintable(error));
+    m_folder = std::make_unique<QTemporaryDir>();
+    m_records = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_folder->isValid() && m_records->isValid());
+    m_wine = m_x->environment();
+    m_wine.insert(QStringLiteral("WINEDEBUG"), QStringLiteral("-all"));
+    m_wine.insert(QStringLiteral("TAVELIN_PROBE_RECORDS"), windowsPath(m_records->path()));
+    m_wine.remove(QStringLiteral("QT_QPA_PLATFORM"));
+    m_client = {};
+}
+
+void tst_Wine::cleanup() {
+    if (QTest::currentTestFailed() && m_x) {
+        const QString shot = QDir::current().absoluteFilePath(
+            QStringLiteral("tst_wine-%1.png")
+                .arg(QString::fromLatin1(QTest::currentTestFunction())));
+        if (m_x->grab(QRect(QPoint(), m_x->screenSize())).save(shot))
+            qInfo("The screen at the failure: %s", qPrintable(shot));
+    }
+    endWine();
+    m_x.reset();
+    m_folder.reset();
+    m_records.reset();
+}
+
+// Ends every program of the prefix, the menu and what it started, before their X server goes.
+void tst_Wine::endWine() {
+    QProcess server;
+    server.setProcessEnvironment(m_wine);
+    server.start(QStringLiteral("wineserver"), {QStringLiteral("-k")});
+    server.waitForFinished(kTimeoutMs);
+    if (m_tavelin) {
+        if (!m_tavelin->waitForFinished(kTimeoutMs))
+            m_tavelin->kill();
+        m_tavelin->waitForFinished(kTimeoutMs);
+        m_tavelin.reset();
+    }
+}
+
+void tst_Wine::writeFile(const QString& name, const QByteArray& bytes) {
+    QDir().mkpath(QFileInfo(path(name)).path());
+    QFile file(path(name));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QCOMPARE(file.write(bytes), bytes.size());
+}
+
+void tst_Wine::writePicture(const QString& name, QRgb color, const char* format) {
+    QDir().mkpath(QFileInfo(path(name)).path());
+    QImage picture(16, 12, QImage::Format_RGB32);
+    picture.fill(color);
+    QVERIFY(picture.save(path(name), format));
+}
+
+void tst_Wine::copyInstaller(const QString& name) {
+    QDir().mkpath(QFileInfo(path(name)).path());
+    QVERIFY(QFile::copy(m_installer, path(name)));
+}
+
+void tst_Wine::writeWindowsMenu(const QList<QByteArray>& commands, const QByteArray& name) {
+    writePicture(QStringLiteral("Pictures/Welcome.png"), kDefaultPicture);
+    QList<MenuEntryText> entries;
+    for (qsizetype i = 0; i < commands.size(); ++i) {
+        const QByteArray number = QByteArray::number(i);
+        // One of each format that the Windows build reads.
+        const char* format = i % 3 == 0 ? "PNG" : i % 3 == 1 ? "JPEG" : "BMP";
+        const QByteArray picture = "Icon" + number + (i % 3 == 1 ? ".JPG" : ".bmp");
+        writePicture(QStringLiteral("Pictures/") + QString::fromLatin1(picture), entryColor(int(i)),
+                     format);
+        entries.append({name + ' ' + number, "pictures\\" + picture.toLower(), commands[i],
+                        "\"What program " + number + " does, in a few words\""});
+    }
+    writeFile(QStringLiteral("arun.txt"), menuText("PICTURES\\welcome.png", entries));
+}
+
+void tst_Wine::startTavelin(const QString& program) {
+    m_tavelin = std::make_unique<QProcess>();
+    m_tavelin->setWorkingDirectory(m_folder->path());
+    m_tavelin->setProcessEnvironment(m_wine);
+    m_tavelin->setProcessChannelMode(QProcess::ForwardedChannels);
+    m_tavelin->start(QStringLiteral("wine"), {program.isEmpty() ? m_exe : program});
+    QVERIFY2(m_tavelin->waitForStarted(kTimeoutMs), qPrintable(m_tavelin->errorString()));
+}
+
+// Finds the main window and, inside it, the client area: the default picture fills the preview,
+// which lies at a known place in the client area, whether Wine draws a frame or not.
+bool tst_Wine::waitForMainWindow() {
+    return QTest::qWaitFor(
+        [this] {
+            const QList<quint64> windows = m_x->visibleWindows(kTitle);
+            if (windows.size() != 1)
+                return false;
+            const QRect frame = m_x->geometry(windows.first());
+            const QRect preview =
+                boundsOf(m_x->grab(frame), kDefaultPicture, QRect({}, frame.size()));
+            if (preview.size() != kPreview.size())
+                return false;
+            m_client = QRect(frame.topLeft() + preview.topLeft() - kPreview.topLeft(), kClientSize);
+            return frame.contains(m_client);
+        },
+        kTimeoutMs);
+}
+
+bool tst_Wine::waitForFocus(const QString& title) const {
+    return QTest::qWaitFor(
+        [&] {
+            const QList<quint64> windows = m_x->visibleWindows(title);
+            return windows.size() == 1 && m_x->focusedWindow() == windows.first();
+        },
+        kTimeoutMs);
+}
+
+bool tst_Wine::closeReport(const QString& title) const {
+    QList<quint64> boxes;
+    if (!QTest::qWaitFor([&] { return (boxes = m_x->visibleWindows(title)).size() == 1; },
+                         kTimeoutMs))
+        return false;
+    const QRect box = m_x->geometry(boxes.first());
+    return m_x->movePointer({box.center().x(), box.top() + 12}) && m_x->click() &&
+           waitForFocus(title) && m_x->pressKey(QStringLiteral("Return")) &&
+           QTest::qWaitFor([&] { return m_x->visibleWindows(title).isEmpty(); }, kTimeoutMs);
+}
+
+QList<Run> tst_Wine::runs() const {
+    QList<Run> runs;
+    const QDir dir(m_records->path());
+    for (const QString& name : dir.entryList({QStringLiteral("run.*")}, QDir::Files)) {
+        if (name.endsWith(QStringLiteral(".part")))
+            continue;
+        QFile file(dir.filePath(name));
+        if (!file.open(QIODevice::ReadOnly))
+            continue;
+        QStringList lines = QString::fromUtf8(file.readAll()).split(u'\n');
+        lines.removeLast();
+        if (lines.size() < 3)
+            continue;
+        Run run;
+        run.folder = lines.takeFirst();
+        lines.removeFirst(); // TAVELIN_PROBE_TAG, unused here
+        run.program = lines.takeFirst();
+        run.arguments = lines;
+        runs << run;
+    }
+    return runs;
+}
+
+void tst_Wine::menuWrittenOnWindowsOpensCentred() {
+    writeWindowsMenu({"setup.exe", "setup.exe", "setup.exe"});
+    startTavelin();
+
+    QVERIFY(waitForMainWindow());
+    for (int i = 0; i < 3; ++i)
+        QTRY_COMPARE_WITH_TIMEOUT(boundsOf(clientShot(), entryColor(i), kStrip), icon(i),
+                                  kTimeoutMs);
+    const QImage shot = clientShot();
+    QVERIFY(previewShows(shot, kDefaultPicture));
+    QVERIFY(!installShown(shot));
+    // Centred on the screen with its frame, which Wine leaves to a window manager to draw: the
+    // client area stands lower by the height of the title bar.
+    const QRect frame = m_x->geometry(m_x->visibleWindows(kTitle).first());
+    const int below = frame.center().y() - kScreenSize.height() / 2;
+    QVERIFY2(qAbs(frame.center().x() - kScreenSize.width() / 2) <= 1 && below >= 0 && below <= 40,
+             qPrintable(QStringLiteral("the window's frame is at %1,%2 %3x%4")
+                            .arg(frame.x())
+                            .arg(frame.y())
+                            .arg(frame.width())
+                            .arg(frame.height())));
+}
+
+void tst_Wine::hoverShowsThePictureAndTheName() {
+    writeWindowsMenu({"setup.exe", "setup.exe", "setup.exe"},
+                     "WWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWW");
+    startTavelin();
+    QVERIFY(waitForMainWindow());
+    QTRY_COMPARE_WITH_TIMEOUT(boundsOf(clientShot(), entryColor(1), kStrip), icon(1), kTimeoutMs);
+    // "Select a Program" stands in the title's place until an entry is picked.
+    const QRect before = textIn(clientShot(), kName);
+    QVERIFY(before.isValid());
+
+    QVERIFY(hover(1));
+
+    QTRY_COMPARE_WITH_TIMEOUT(boundsOf(clientShot(), entryColor(1), kStrip), icon(1, true),
+                              kTimeoutMs);
+    QTRY_VERIFY_WITH_TIMEOUT(previewShows(clientShot(), entryColor(1)), kTimeoutMs);
+    QTRY_VERIFY_WITH_TIMEOUT(installShown(clientShot()), kTimeoutMs);
+    // The name, fifty wide letters in bold, is far wider than the notice was.
+    QTRY_VERIFY_WITH_TIMEOUT(textIn(clientShot(), kName).width() > before.width() + 150,
+                             kTimeoutMs);
+    QCOMPARE(boundsOf(clientShot(), entryColor(0), kStrip), icon(0));
+}
+
+void tst_Wine::installStartsTheEntrysInstaller_data() {
+    QTest::addColumn<QByteArray>("command");
+    QTest::addColumn<QString>("program");
+    QTest::addColumn<QStringList>("arguments");
+
+    QTest::newRow("folder written with backslash")
+        << QByteArray("Setup\\Install.exe /S --lang=en") << QStringLiteral("Setup\\Install.exe")
+        << QStringList{"/S", "--lang=en"};
+    QTest::newRow("folder written with slash, another letter case")
+        << QByteArray("./setup/INSTALL.EXE first") << QStringLiteral(".\\setup\\INSTALL.EXE")
+        << QStringList{"first"};
+    // CreateProcess adds .exe to a name without one, and finds it in the menu's folder.
+    QTest::newRow("bare name without .exe")
+        << QByteArray("Direct a;b $HOME") << QStringLiteral("Direct")
+        << QStringList{"a;b", "$HOME"};
+    // A batch file runs in the command interpreter, which starts the installer beside it.
+    QTest::newRow("batch file") << QByteArray("setup.bat one two")
+                                << QStringLiteral("Setup\\Install.exe")
+                                << QStringList{"one", "two"};
+    QTest::newRow("command script, another letter case")
+        << QByteArray("SETUP.CMD three") << QStringLiteral("Setup\\Install.exe")
+        << QStringList{"three"};
+}
+
+void tst_Wine::installStartsTheEntrysInstaller() {
+    QFETCH(QByteArray, command);
+    QFETCH(QString, program);
+    QFETCH(QStringList, arguments);
+    copyInstaller(QStringLiteral("Setup/Install.exe"));
+    copyInstaller(QStringLiteral("Direct.exe"));
+    const QByteArray batch = "@echo off\r\n\"%~dp0Setup\\Install.exe\" %*\r\n";
+    writeFile(QStringLiteral("setup.bat"), batch);
+    writeFile(QStringLiteral("setup.cmd"), batch);
+    writeWindowsMenu({"setup.exe", command});
+    startTavelin();
+    QVERIFY(waitForMainWindow());
+    QVERIFY(hover(1));
+    QTRY_VERIFY_WITH_TIMEOUT(installShown(clientShot()), kTimeoutMs);
+
+    QVERIFY(m_x->movePointer(onScreen(kInstall.center())));
+    QVERIFY(m_x->click());
+
+    QTRY_COMPARE_WITH_TIMEOUT(runs().size(), 1, kTimeoutMs);
+    const Run run = runs().first();
+    QCOMPARE(run.folder, windowsPath(m_folder->path()));
+    QVERIFY2(run.program.endsWith(program, Qt::CaseInsensitive), qPrintable(run.program));
+    QCOMPARE(run.arguments, arguments);
+    QCOMPARE(m_x->visibleWindows(kTitle).size(), 1);
+    QCOMPARE(m_tavelin->state(), QProcess::Running);
+}
+
+void tst_Wine::installerPackageOpensWithMsiexec() {
+    const QString package = qEnvironmentVariable("TAVELIN_WINDOWS_MSI");
+    QVERIFY2(QFile::exists(package), "TAVELIN_WINDOWS_MSI names no file");
+    QVERIFY(QFile::copy(package, path(QStringLiteral("Probe.msi"))));
+    const QString target = m_records->filePath(QStringLiteral("installed"));
+    writeWindowsMenu(
+        {"setup.exe", "probe.msi PROBEDIR=" + windowsPath(target).toUtf8() + "\\ /qn"});
+    startTavelin();
+    QVERIFY(waitForMainWindow());
+    QVERIFY(hover(1));
+    QTRY_VERIFY_WITH_TIMEOUT(installShown(clientShot()), kTimeoutMs);
+
+    QVERIFY(m_x->movePointer(onScreen(kInstall.center())));
+    QVERIFY(m_x->click());
+
+    // The package installs its one file where its command line says.
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(target + QStringLiteral("/record.txt")), kTimeoutMs);
+    QCOMPARE(m_x->visibleWindows(kTitle).size(), 1);
+}
+
+void tst_Wine::missingMenuFileIsReportedBeforeTheWindow() {
+    startTavelin();
+
+    QTRY_COMPARE_WITH_TIMEOUT(m_x->visibleWindows(QStringLiteral("Error 300")).size(), 1,
+                              kTimeoutMs);
+    QVERIFY(m_x->visibleWindows(kTitle).isEmpty());
+    QVERIFY(closeReport(QStringLiteral("Error 300")));
+
+    QTRY_COMPARE_WITH_TIMEOUT(m_x->visibleWindows(kTitle).size(), 1, kTimeoutMs);
+}
+
+void tst_Wine::badPictureIsReportedBeforeTheWindow() {
+    writeWindowsMenu({"setup.exe", "setup.exe", "setup.exe"});
+    writeFile(QStringLiteral("Pictures/Icon1.JPG"), "not a picture\r\n");
+    startTavelin();
+
+    QTRY_COMPARE_WITH_TIMEOUT(m_x->visibleWindows(QStringLiteral("Error 500")).size(), 1,
+                              kTimeoutMs);
+    QVERIFY(m_x->visibleWindows(kTitle).isEmpty());
+    QVERIFY(closeReport(QStringLiteral("Error 500")));
+
+    QVERIFY(waitForMainWindow());
+    QTRY_COMPARE_WITH_TIMEOUT(boundsOf(clientShot(), entryColor(0), kStrip), icon(0), kTimeoutMs);
+    QCOMPARE(boundsOf(clientShot(), entryColor(2), kStrip), QRect());
+}
+
+void tst_Wine::missingInstallerIsReportedOnInstall() {
+    writeWindowsMenu({"Setup\\not-there.exe /S"});
+    startTavelin();
+    QVERIFY(waitForMainWindow());
+    QVERIFY(hover(0));
+    QTRY_VERIFY_WITH_TIMEOUT(installShown(clientShot()), kTimeoutMs);
+
+    QVERIFY(m_x->movePointer(onScreen(kInstall.center())));
+    QVERIFY(m_x->click());
+
+    QVERIFY(closeReport(QStringLiteral("Error 900")));
+    QCOMPARE(m_x->visibleWindows(kTitle).size(), 1);
+    QVERIFY(installShown(clientShot()));
+    QVERIFY(runs().isEmpty());
+}
+
+void tst_Wine::keysSelectAndInstall() {
+    copyInstaller(QStringLiteral("Setup/Install.exe"));
+    writeWindowsMenu(
+        {"Setup\\Install.exe zero", "Setup\\Install.exe one", "Setup\\Install.exe two"});
+    startTavelin();
+    QVERIFY(waitForMainWindow());
+    QTRY_COMPARE_WITH_TIMEOUT(boundsOf(clientShot(), entryColor(0), kStrip), icon(0), kTimeoutMs);
+    QTRY_VERIFY_WITH_TIMEOUT(m_x->focusedWindow() != 0, kTimeoutMs);
+
+    QVERIFY(m_x->pressKey(QStringLiteral("Down")));
+    QTRY_VERIFY_WITH_TIMEOUT(previewShows(clientShot(), entryColor(0)), kTimeoutMs);
+    QVERIFY(m_x->pressKey(QStringLiteral("End")));
+    QTRY_VERIFY_WITH_TIMEOUT(previewShows(clientShot(), entryColor(2)), kTimeoutMs);
+    QTRY_COMPARE_WITH_TIMEOUT(boundsOf(clientShot(), entryColor(2), kStrip), icon(2, true),
+                              kTimeoutMs);
+    QVERIFY(m_x->pressKey(QStringLiteral("Up")));
+    QTRY_VERIFY_WITH_TIMEOUT(previewShows(clientShot(), entryColor(1)), kTimeoutMs);
+
+    QVERIFY(m_x->pressKey(QStringLiteral("Return")));
+    QTRY_COMPARE_WITH_TIMEOUT(runs().size(), 1, kTimeoutMs);
+    QCOMPARE(runs().first().arguments, QStringList{"one"});
+
+    // Escape closes the menu.
+    QVERIFY(m_x->pressKey(QStringLiteral("Escape")));
+    QTRY_VERIFY_WITH_TIMEOUT(m_x->visibleWindows(kTitle).isEmpty(), kTimeoutMs);
+}
+
+void tst_Wine::stickMadeByTheBundleOpensAndInstalls() {
+    const QString tool = qEnvironmentVariable("TAVELIN_BUNDLE_TOOL");
+    QVERIFY2(QFile::exists(tool), "TAVELIN_BUNDLE_TOOL names no file");
+    copyInstaller(QStringLiteral("Setup/Install.exe"));
+    writeWindowsMenu({"setup.exe", "Setup\\Install.exe from-stick"});
+    QProcess bundle;
+    bundle.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    bundle.start(tool, {QStringLiteral("--windows"), m_exe, m_folder->path()});
+    QVERIFY(bundle.waitForFinished(300000));
+    QCOMPARE(bundle.exitCode(), 0);
+    for (const char* made : {"tavelin.exe", "autorun.inf", "autorun.sh", ".tavelin/tavelin"})
+        QVERIFY2(QFile::exists(path(QString::fromLatin1(made))), made);
+
+    // As a double click starts it: the stick's own program, in the stick's folder.
+    startTavelin(path(QStringLiteral("tavelin.exe")));
+    QVERIFY(waitForMainWindow());
+    QVERIFY(hover(1));
+    QTRY_VERIFY_WITH_TIMEOUT(installShown(clientShot()), kTimeoutMs);
+    QVERIFY(m_x->movePointer(onScreen(kInstall.center())));
+    QVERIFY(m_x->click());
+
+    QTRY_COMPARE_WITH_TIMEOUT(runs().size(), 1, kTimeoutMs);
+    QCOMPARE(runs().first().folder, windowsPath(m_folder->path()));
+    QCOMPARE(runs().first().arguments, QStringList{"from-stick"});
+}
+
+QTEST_GUILESS_MAIN(tst_Wine)
+#include "tst_wine.moc"
