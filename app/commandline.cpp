@@ -5,6 +5,7 @@
 #include "menu/entrywalk.h"
 #include "menu/menufile.h"
 #include "services/findfile.h"
+#include "services/medium.h"
 #include "services/picturecache.h"
 
 #include <QApplication>
@@ -17,8 +18,9 @@
 #include <QStorageInfo>
 
 #include <cstdio>
-#include <pwd.h>
+
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 
@@ -121,33 +123,17 @@ QStringList mountedRoots() {
 
 namespace {
 
-bool belongsTo(const QString& root, uid_t user) {
-    struct stat st {};
-    if (::stat(QFile::encodeName(root).constData(), &st) != 0)
-        return false;
-    if (st.st_uid == user)
-        return true;
-    // udisks mounts a stick or disc whose files carry no owner of their own (FAT, a disc) as
-    // the user's, and one that does (ext4) with its own owners, in a folder only for the user.
-    const passwd* account = ::getpwuid(user);
-    if (!account)
-        return false;
-    const QString name = QFile::decodeName(account->pw_name);
-    const QString mountedIn = QFileInfo(QDir::cleanPath(root)).path();
-    return mountedIn == u"/media/"_s + name || mountedIn == u"/run/media/"_s + name;
-}
-
 QString shownName(const QByteArray& folder) {
     return menu::visible(QFile::decodeName(folder));
 }
 
 } // namespace
 
-QStringList foldersWithMenu(const QStringList& roots, uid_t user) {
+QStringList foldersWithMenu(const QStringList& roots, services::UserId user) {
     QStringList folders;
     for (const QString& root : roots) {
         const QString folder = root.endsWith(u'/') ? root : root + u'/';
-        if (QFileInfo(menu::menuFilePath(folder)).isFile() && belongsTo(root, user) &&
+        if (QFileInfo(menu::menuFilePath(folder)).isFile() && services::isUsersMedium(root, user) &&
             !folders.contains(root))
             folders << root;
     }

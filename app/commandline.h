@@ -5,12 +5,11 @@
 // desktop entry's: started from the desktop's menu, Tavelin has no menu folder of its own, so it
 // looks for one on the mounted media, and asks the user when that finds none or several.
 
+#include "services/medium.h"
 #include "services/outcome.h"
 
 #include <QString>
 #include <QStringList>
-
-#include <unistd.h>
 
 class QWidget;
 
@@ -32,11 +31,11 @@ CommandLine parseCommandLine(const QStringList& arguments);
 QStringList mountedRoots();
 
 // The folders among `roots` that hold at their top a menu file that the menu reads (arun.txt,
-// or a disc's ARUN.TXT), and that belong to `user`: removable media that udisks mounted for them
-// (under /media/USER or /run/media/USER), or a file system whose top folder they own. A folder
+// or a disc's ARUN.TXT), and that belong to `user` (services::isUsersMedium()). A folder
 // that anyone may write to, such as /tmp, is not offered: another user could have put the menu
 // there.
-QStringList foldersWithMenu(const QStringList& roots, uid_t user = ::getuid());
+QStringList foldersWithMenu(const QStringList& roots,
+                            services::UserId user = services::currentUser());
 
 // The menu folder that --find-menu opens: the only candidate; one the user picks when there are
 // several; or, when there is none, a folder the user chooses. Empty when the user cancels.

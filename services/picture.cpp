@@ -1,5 +1,6 @@
 #include "services/picture.h"
 
+#include "services/freedmemory.h"
 #include "services/picturefile.h"
 #include "services/pngscaled.h"
 #include "services/regularfile.h"
@@ -9,8 +10,6 @@
 #include <QImageReader>
 #include <QScopeGuard>
 #include <QSemaphore>
-
-#include <malloc.h>
 
 #include <algorithm>
 #include <atomic>
@@ -205,10 +204,9 @@ Outcome<Picture> load(const QString& path, const PictureSizes& sizes) {
     const int decoderMiB = int((prepared.decoderBytes + (1 << 20) - 1) >> 20);
     decoderMemory().acquire(decoderMiB);
     const auto releaseDecoderMemory = qScopeGuard([decoderMiB] {
-        // The decoder's buffer of every coefficient is tens of megabytes, and the allocator would
-        // keep it for this thread once freed, where no other decode could use it.
+        // The decoder's buffer of every coefficient is tens of megabytes.
         if (decoderMiB > 0)
-            malloc_trim(0);
+            returnFreedMemory();
         decoderMemory().release(decoderMiB);
     });
 

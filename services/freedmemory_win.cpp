@@ -1,0 +1,9 @@
+#include "services/freedmemory.h"
+
+namespace services {
+
+// Windows' heap gives a block of more than about half a megabyte its own pages and returns them
+// when it is freed.
+void returnFreedMemory() {}
+
+} // namespace services
