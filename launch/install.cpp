@@ -10,8 +10,6 @@
 #include <QPointer>
 #include <QTimer>
 
-#include <cstring>
-
 namespace {
 
 // Said where the command line stands, as tavelin-check says it.
@@ -37,7 +35,7 @@ void reportQuickFailure(Form1* form, int selprog, const services::QuickFailure& 
         failure.signal != 0
             ? QStringLiteral("was ended at once by signal %1 (%2)")
                   .arg(failure.signal)
-                  .arg(QString::fromLocal8Bit(::strsignal(failure.signal)))
+                  .arg(failure.signalName)
             : QStringLiteral("stopped at once with exit status %1").arg(failure.status);
     QString line =
         entryError(form->state, selprog, QStringLiteral("has an installer that %1").arg(how));

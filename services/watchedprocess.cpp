@@ -177,6 +177,8 @@ private:
         if (failed && onQuickFailure && m_age.elapsed() < kQuickExitMs) {
             failure.status = WIFEXITED(status) ? WEXITSTATUS(status) : 0;
             failure.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
+            if (failure.signal != 0)
+                failure.signalName = QString::fromLocal8Bit(::strsignal(failure.signal));
             QStringList lines = QString::fromLocal8Bit(m_kept).split(QLatin1Char('\n'));
             while (!lines.isEmpty() && lines.constLast().trimmed().isEmpty())
                 lines.removeLast();

@@ -17,6 +17,7 @@ inline constexpr int kQuickExitMs = 2000;
 struct QuickFailure {
     int status = 0;     // its exit status; 0 when a signal ended it
     int signal = 0;     // the signal that ended it, or 0
+    QString signalName; // that signal as the system describes it
     QString errorLines; // the last few lines it wrote to standard error
 };
 using QuickFailureHandler = std::function<void(const QuickFailure&)>;
