@@ -508,8 +508,18 @@ void tst_Wine::stickMadeByTheBundleOpensAndInstalls() {
     bundle.start(tool, {QStringLiteral("--windows"), m_exe, m_folder->path()});
     QVERIFY(bundle.waitForFinished(300000));
     QCOMPARE(bundle.exitCode(), 0);
-    for (const char* made : {"tavelin.exe", "autorun.inf", "autorun.sh", ".tavelin/tavelin"})
+    for (const char* made : {"tavelin.exe", "autorun.inf", "autorun.sh"})
         QVERIFY2(QFile::exists(path(QString::fromLatin1(made))), made);
+    // The Linux side: the bundled program in the folder that autorun.sh names.
+    QFile autorun(path(QStringLiteral("autorun.sh")));
+    QVERIFY(autorun.open(QIODevice::ReadOnly));
+    QString linuxBundle;
+    for (const QByteArray& line : autorun.readAll().split('\n')) {
+        if (line.startsWith("bundle="))
+            linuxBundle = QString::fromUtf8(line.mid(7));
+    }
+    QVERIFY2(linuxBundle.startsWith(QStringLiteral(".tavelin/")), qPrintable(linuxBundle));
+    QVERIFY(QFile::exists(path(linuxBundle + QStringLiteral("/tavelin"))));
 
     // As a double click starts it: the stick's own program, in the stick's folder.
     startTavelin(path(QStringLiteral("tavelin.exe")));
