@@ -135,8 +135,8 @@ private:
     bool waitForMainWindow();
     bool waitForFocus(const QString& title) const;
     // Waits for the report titled `title`, closes it with the keyboard and waits until it is gone.
-    // Without a window manager Wine does not always hand a new box the keyboard, so a click on
-    // its text gives it the focus first, as a user would.
+    // Without a window manager nothing hands a new window the X keyboard focus, and Wine never
+    // takes it itself, so the session gives it to the box first, as a window manager would.
     bool closeReport(const QString& title) const;
     QImage clientShot() const { return m_x->grab(m_client); }
     QPoint onScreen(QPoint clientPosition) const { return m_client.topLeft() + clientPosition; }
@@ -283,9 +283,8 @@ bool tst_Wine::closeReport(const QString& title) const {
     if (!QTest::qWaitFor([&] { return (boxes = m_x->visibleWindows(title)).size() == 1; },
                          kTimeoutMs))
         return false;
-    const QRect box = m_x->geometry(boxes.first());
-    return m_x->movePointer({box.center().x(), box.top() + 12}) && m_x->click() &&
-           waitForFocus(title) && m_x->pressKey(QStringLiteral("Return")) &&
+    return m_x->focus(boxes.first()) && waitForFocus(title) &&
+           m_x->pressKey(QStringLiteral("Return")) &&
            QTest::qWaitFor([&] { return m_x->visibleWindows(title).isEmpty(); }, kTimeoutMs);
 }
 
@@ -477,7 +476,9 @@ void tst_Wine::keysSelectAndInstall() {
     startTavelin();
     QVERIFY(waitForMainWindow());
     QTRY_COMPARE_WITH_TIMEOUT(boundsOf(clientShot(), entryColor(0), kStrip), icon(0), kTimeoutMs);
-    QTRY_VERIFY_WITH_TIMEOUT(m_x->focusedWindow() != 0, kTimeoutMs);
+    // As a window manager would on the window's appearing.
+    QVERIFY(m_x->focus(m_x->visibleWindows(kTitle).first()));
+    QVERIFY(waitForFocus(kTitle));
 
     QVERIFY(m_x->pressKey(QStringLiteral("Down")));
     QTRY_VERIFY_WITH_TIMEOUT(previewShows(clientShot(), entryColor(0)), kTimeoutMs);
@@ -507,8 +508,18 @@ void tst_Wine::stickMadeByTheBundleOpensAndInstalls() {
     bundle.start(tool, {QStringLiteral("--windows"), m_exe, m_folder->path()});
     QVERIFY(bundle.waitForFinished(300000));
     QCOMPARE(bundle.exitCode(), 0);
-    for (const char* made : {"tavelin.exe", "autorun.inf", "autorun.sh", ".tavelin/tavelin"})
+    for (const char* made : {"tavelin.exe", "autorun.inf", "autorun.sh"})
         QVERIFY2(QFile::exists(path(QString::fromLatin1(made))), made);
+    // The Linux side: the bundled program in the folder that autorun.sh names.
+    QFile autorun(path(QStringLiteral("autorun.sh")));
+    QVERIFY(autorun.open(QIODevice::ReadOnly));
+    QString linuxBundle;
+    for (const QByteArray& line : autorun.readAll().split('\n')) {
+        if (line.startsWith("bundle="))
+            linuxBundle = QString::fromUtf8(line.mid(7));
+    }
+    QVERIFY2(linuxBundle.startsWith(QStringLiteral(".tavelin/")), qPrintable(linuxBundle));
+    QVERIFY(QFile::exists(path(linuxBundle + QStringLiteral("/tavelin"))));
 
     // As a double click starts it: the stick's own program, in the stick's folder.
     startTavelin(path(QStringLiteral("tavelin.exe")));
