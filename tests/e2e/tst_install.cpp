@@ -298,12 +298,15 @@ void tst_Install::failureAtOnceIsReportedWithoutATerminal() {
 
     QTRY_COMPARE_WITH_TIMEOUT(m_x->visibleWindows(QStringLiteral("Error 910")).size(), 1,
                               kTimeoutMs);
-    const QString said = QString::fromLocal8Bit(m_tavelin->readAllStandardError());
-    QVERIFY2(said.contains(QStringLiteral("arun.txt:4:1: error: entry 1 \"Program 0\" has an "
+    // The box may map before the test has read what the menu wrote just before showing it.
+    const QString report = QStringLiteral("arun.txt:4:1: error: entry 1 \"Program 0\" has an "
                                           "installer that stopped at once with exit status 3; "
                                           "the last it wrote to standard error:\n"
-                                          "  setup: this computer is not supported\n")),
-             qPrintable(said));
+                                          "  setup: this computer is not supported\n");
+    QString said;
+    QTRY_VERIFY2_WITH_TIMEOUT(
+        (said += QString::fromLocal8Bit(m_tavelin->readAllStandardError())).contains(report),
+        qPrintable(said), kTimeoutMs);
     QVERIFY(m_x->pressKey(QStringLiteral("Return")));
     QTRY_VERIFY_WITH_TIMEOUT(m_x->visibleWindows(QStringLiteral("Error 910")).isEmpty(),
                              kTimeoutMs);
