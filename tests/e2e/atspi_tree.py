@@ -122,10 +122,7 @@ def has(node, state):
 
 def main():
     tavelin = os.path.abspath(sys.argv[1])
-    # An X server that has just come up now and then turns away the menu's first connection
-    # ("could not connect to display"), which is no fault of the menu: a menu that ends before
-    # it shows gets a new server, twice at the most.
-    check(any(session(tavelin) for _ in range(3)), "the menu starts on an X server of its own")
+    check(session(tavelin), "the menu starts on an X server of its own")
     for failure in failures:
         print("FAIL: " + failure)
     print(f"{'FAILED' if failures else 'PASSED'}: the menu over AT-SPI")
@@ -147,13 +144,18 @@ def session(tavelin):
                                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL))
         with tempfile.TemporaryDirectory() as folder:
             write_menu(folder, 3)
-            menu = subprocess.Popen([tavelin], cwd=folder, env=env)
-            processes.append(menu)
-            wait_for(lambda: menu.poll() is not None or application(menu.pid))
-            if menu.poll() is not None:
-                return False
-            run_checks(menu.pid, env, folder)
-            return True
+            # An X server that has just come up now and then turns away the menu's first
+            # connection ("could not connect to display"), which is no fault of the menu: a menu
+            # that ends before it shows starts again, twice at the most, on the same server and
+            # accessibility bus, which this process stays connected to.
+            for _ in range(3):
+                menu = subprocess.Popen([tavelin], cwd=folder, env=env)
+                processes.append(menu)
+                wait_for(lambda: menu.poll() is not None or application(menu.pid))
+                if menu.poll() is None:
+                    run_checks(menu.pid, env, folder)
+                    return True
+            return False
     finally:
         for process in reversed(processes):
             process.terminate()
