@@ -5,6 +5,7 @@
 #include "menu/entrywalk.h"
 #include "menu/menufile.h"
 #include "services/findfile.h"
+#include "services/freedmemory.h"
 #include "services/medium.h"
 #include "services/picturecache.h"
 
@@ -214,6 +215,7 @@ int runTavelin(int argc, char* argv[]) {
     // The pictures start decoding before the application object and the window are built, which
     // takes the main thread a while; only the desktop entry's search has to ask for the folder
     // first.
+    services::shareHeapBetweenDecoders();
     std::unique_ptr<services::PictureCache> ahead;
     if (!commandLine.folder.isEmpty() || !commandLine.findMenu)
         ahead = decodeAhead(commandLine.folder);

@@ -7,10 +7,12 @@
 #include "forms/keypreview.h"
 #include "launch/install.h"
 #include "load/loader.h"
+#include "services/freedmemory.h"
 #include "services/picturecache.h"
 #include "window/strip.h"
 
 #include <QPushButton>
+#include <QTimer>
 
 #include <cstdio>
 #include <exception>
@@ -51,6 +53,10 @@ std::unique_ptr<Form1> startTavelin(std::unique_ptr<services::PictureCache> ahea
     form->show();
     // The keyboard goes to the new window, even where no window manager hands it over.
     form->activateWindow();
+    // The decoders' buffers have served their turn: the heap gives them back once the window is
+    // up.
+    ahead.reset();
+    QTimer::singleShot(0, [] { services::returnFreedMemory(); });
     return form;
 }
 

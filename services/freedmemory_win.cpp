@@ -2,8 +2,9 @@
 
 namespace services {
 
-// Windows' heap gives a block of more than about half a megabyte its own pages and returns them
-// when it is freed.
+// Windows' heap serves every thread, gives a block of more than about half a megabyte its own
+// pages and returns them when it is freed.
+void shareHeapBetweenDecoders() {}
 void returnFreedMemory() {}
 
 } // namespace services

@@ -1,6 +1,5 @@
 #include "services/picture.h"
 
-#include "services/freedmemory.h"
 #include "services/picturefile.h"
 #include "services/pngscaled.h"
 #include "services/regularfile.h"
@@ -203,12 +202,8 @@ Outcome<Picture> load(const QString& path, const PictureSizes& sizes) {
     const PictureFile& prepared = refined.value();
     const int decoderMiB = int((prepared.decoderBytes + (1 << 20) - 1) >> 20);
     decoderMemory().acquire(decoderMiB);
-    const auto releaseDecoderMemory = qScopeGuard([decoderMiB] {
-        // The decoder's buffer of every coefficient is tens of megabytes.
-        if (decoderMiB > 0)
-            returnFreedMemory();
-        decoderMemory().release(decoderMiB);
-    });
+    const auto releaseDecoderMemory =
+        qScopeGuard([decoderMiB] { decoderMemory().release(decoderMiB); });
 
     // Qt keeps one allocation limit for the whole process.
     [[maybe_unused]] static const bool limited = [] {
