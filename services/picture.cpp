@@ -121,16 +121,28 @@ QImage smoothlyScaled(const QImage& image, QSize size) {
 
 } // namespace
 
-Picture::Picture(QImage image, std::vector<QImage> ahead)
-    : m_data(std::make_shared<Data>(Data{std::move(image), std::move(ahead)})) {}
+Picture::Picture(QImage image, std::vector<QImage> ahead) {
+    const QSize size = image.size();
+    const qint64 key = image.cacheKey();
+    m_data = std::make_shared<Data>(Data{std::move(image), {}, size, key, std::move(ahead)});
+}
 
-const QImage& Picture::image() const {
-    static const QImage empty;
-    return m_data ? m_data->image : empty;
+Picture::Picture(HalfColourImage photo, std::vector<QImage> ahead) {
+    // A photo has no image of its own to name it: its keys count down from -1, where no image's
+    // key lies.
+    static std::atomic<qint64> photos = 0;
+    const QSize size = photo.size();
+    m_data = std::make_shared<Data>(Data{{}, std::move(photo), size, -++photos, std::move(ahead)});
+}
+
+QImage Picture::image() const {
+    if (!m_data)
+        return {};
+    return m_data->photo.isNull() ? m_data->image : m_data->photo.toImage();
 }
 
 QImage Picture::scaled(QSize size) const {
-    if (isNull() || size == m_data->image.size())
+    if (isNull() || size == m_data->size)
         return image();
     std::vector<QImage>& kept = m_data->kept;
     const auto found = std::find_if(kept.begin(), kept.end(),
@@ -140,7 +152,7 @@ QImage Picture::scaled(QSize size) const {
         return kept.front();
     }
     kept.insert(kept.begin(),
-                m_data->image.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+                image().scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
     if (kept.size() > kKeptSizes)
         kept.pop_back();
     return kept.front();
@@ -169,8 +181,14 @@ PictureSizes pictureSizesForScreens(const QList<QSize>& ahead) {
 
 namespace {
 
+// Whether a decoded picture is kept as a photo (HalfColourImage) or pixel for pixel.
+enum class Kind { Drawing, Photo };
+
 // The decoded picture as it is kept: no larger than `sizes.largest`, with the sizes ahead made.
-Outcome<Picture> keep(QImage image, const PictureSizes& sizes) {
+// A JPEG is kept as a photo: it has kept its colours at half the resolution of its brightness
+// already, and every entry of a menu of photos holds one. Any other picture may be a drawing,
+// whose one-pixel lines of colour stay exact.
+Outcome<Picture> keep(QImage image, const PictureSizes& sizes, Kind kind = Kind::Drawing) {
     if (sizes.largest.isValid()) {
         const QSize shown = image.size().boundedTo(sizes.largest);
         if (shown != image.size())
@@ -189,6 +207,8 @@ Outcome<Picture> keep(QImage image, const PictureSizes& sizes) {
         if (!made && !size.isEmpty())
             ahead.push_back(image.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
     }
+    if (kind == Kind::Photo && !image.hasAlphaChannel())
+        return Picture(HalfColourImage(image), std::move(ahead));
     return Picture(forKeeping(std::move(image)), std::move(ahead));
 }
 
@@ -262,10 +282,12 @@ Outcome<Picture> load(const QString& path, const PictureSizes& sizes) {
     const auto releaseWholeDecodeMemory =
         qScopeGuard([wholeMiB] { wholeDecodeMemory().release(wholeMiB); });
 
+    // Asked after the read, the reader no longer knows the format.
+    const Kind kind = isJpeg(reader.format()) ? Kind::Photo : Kind::Drawing;
     QImage image = reader.read();
     if (image.isNull())
         return Failure{reader.errorString()};
-    return keep(std::move(image), sizes);
+    return keep(std::move(image), sizes, kind);
 }
 
 } // namespace

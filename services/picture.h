@@ -1,5 +1,6 @@
 #pragma once
 
+#include "services/halfcolourimage.h"
 #include "services/outcome.h"
 
 #include <QImage>
@@ -20,10 +21,17 @@ public:
     Picture() = default;
     // `ahead` holds the picture already scaled to sizes that views will show it at.
     explicit Picture(QImage image, std::vector<QImage> ahead = {});
+    // A photo, kept in less memory; turned back into pixels where it is shown at its own size.
+    explicit Picture(HalfColourImage photo, std::vector<QImage> ahead = {});
 
-    bool isNull() const { return !m_data || m_data->image.isNull(); }
-    const QImage& image() const;
-    qint64 cacheKey() const { return image().cacheKey(); }
+    bool isNull() const { return !m_data || m_data->size.isEmpty(); }
+    QSize size() const { return m_data ? m_data->size : QSize(); }
+    // Whether it is kept as a photo (HalfColourImage).
+    bool isPhoto() const { return m_data && !m_data->photo.isNull(); }
+    // The picture at its own size: for a photo, made anew at every call.
+    QImage image() const;
+    // The same for every copy of a picture, and different between pictures.
+    qint64 cacheKey() const { return m_data ? m_data->key : 0; }
 
     // The picture stretched to exactly this size in device pixels. The last few sizes asked for
     // are kept with the picture, for every view that shows it, so that repainting a view never
@@ -35,6 +43,9 @@ public:
 private:
     struct Data {
         QImage image;
+        HalfColourImage photo;
+        QSize size;
+        qint64 key;
         std::vector<QImage> kept;
     };
     std::shared_ptr<Data> m_data;

@@ -305,6 +305,8 @@ private slots:
     void decodesToTheLargestShownSize();
     void jpegPixelsAreTheDecodersOwn_data();
     void jpegPixelsAreTheDecodersOwn();
+    void photosKeepColourForEachPairOfPixels_data();
+    void photosKeepColourForEachPairOfPixels();
     void progressiveJpegsCostMore();
     void turnsPhotosUpright_data();
     void turnsPhotosUpright();
@@ -384,9 +386,13 @@ void TestPicture::decodesToTheLargestShownSize() {
     QVERIFY2(load.ok(), qPrintable(load.reason()));
     const QImage& image = load.value().image();
     QCOMPARE(image.size(), expected);
-    // Kept in three bytes a pixel, unless it has alpha to keep.
-    QCOMPARE(image.format(),
-             alpha == 255 ? QImage::Format_RGB888 : QImage::Format_ARGB32_Premultiplied);
+    // A JPEG is kept as a photo, in two bytes a pixel; anything else in three, unless it has
+    // alpha to keep.
+    QCOMPARE(load.value().isPhoto(), format == "JPEG");
+    if (!load.value().isPhoto()) {
+        QCOMPARE(image.format(),
+                 alpha == 255 ? QImage::Format_RGB888 : QImage::Format_ARGB32_Premultiplied);
+    }
     const QList<QColor> colours = quadrantColours(image);
     const QList<QColor> expectedColours{kRed, kGreen, kBlue, kYellow};
     for (int i = 0; i < 4; ++i) {
@@ -443,8 +449,60 @@ void TestPicture::jpegPixelsAreTheDecodersOwn() {
     const QSize shown = expected.size().boundedTo(kPreview.largest);
     if (shown != expected.size())
         expected = expected.scaled(shown, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-    expected = expected.convertToFormat(load.value().image().format());
-    QCOMPARE(load.value().image(), expected);
+    // Kept as a photo, as a JPEG is: the pixels come back through its colour at half resolution.
+    QVERIFY(load.value().isPhoto());
+    QCOMPARE(load.value().image(), services::HalfColourImage(expected).toImage());
+}
+
+void TestPicture::photosKeepColourForEachPairOfPixels_data() {
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<QColor>("flat");
+
+    const QColor fromBlocks; // a colour of its own for each two by two pixels, and grey detail
+    for (const QSize size :
+         {QSize(1, 1), QSize(2, 2), QSize(5, 3), QSize(3, 5), QSize(513, 393), QSize(1026, 786)}) {
+        QTest::addRow("%dx%d", size.width(), size.height()) << size << fromBlocks;
+    }
+    for (const QColor colour :
+         {QColor(0, 0, 0), QColor(255, 255, 255), QColor(255, 0, 0), QColor(0, 255, 0),
+          QColor(0, 0, 255), QColor(255, 0, 255), QColor(1, 254, 3), QColor(200, 30, 30)}) {
+        QTest::addRow("flat %s", qPrintable(colour.name())) << QSize(7, 5) << colour;
+    }
+}
+
+// A photo keeps its brightness at every pixel and its colour for each two by two pixels: a
+// picture whose colour changes only there, on any brightness, comes back exactly. A pair
+// misplaced by a row or a column, at an odd edge too, shows as a wrong colour.
+void TestPicture::photosKeepColourForEachPairOfPixels() {
+    QFETCH(QSize, size);
+    QFETCH(QColor, flat);
+
+    QImage picture(size, QImage::Format_RGB32);
+    if (flat.isValid()) {
+        picture.fill(flat);
+    } else {
+        QRandomGenerator random(11);
+        std::vector<QRgb> blocks(size_t((size.width() + 1) / 2));
+        for (int y = 0; y < size.height(); ++y) {
+            if (y % 2 == 0) {
+                for (QRgb& block : blocks) {
+                    block = qRgb(40 + int(random.bounded(176)), 40 + int(random.bounded(176)),
+                                 40 + int(random.bounded(176)));
+                }
+            }
+            for (int x = 0; x < size.width(); ++x) {
+                // The same added to red, green and blue changes brightness, not colour.
+                const int grey = int(random.bounded(81)) - 40;
+                const QRgb block = blocks[size_t(x / 2)];
+                picture.setPixel(
+                    x, y, qRgb(qRed(block) + grey, qGreen(block) + grey, qBlue(block) + grey));
+            }
+        }
+    }
+
+    const services::HalfColourImage photo(picture);
+    QCOMPARE(photo.size(), size);
+    QCOMPARE(photo.toImage(), picture);
 }
 
 void TestPicture::progressiveJpegsCostMore() {
@@ -700,7 +758,9 @@ void TestPicture::sizesAheadAreMadeAtLoad() {
     QCOMPARE(picture.keptSizes(), (QList<QSize>{{47, 47}, {40, 40}}));
     // Asked again, the same image: nothing was scaled.
     QCOMPARE(picture.scaled({47, 47}).cacheKey(), icon.cacheKey());
-    QCOMPARE(picture.scaled({513, 393}).cacheKey(), picture.cacheKey());
+    // Its own size is the picture itself: no copy is kept.
+    QCOMPARE(picture.scaled({513, 393}), picture.image());
+    QCOMPARE(picture.keptSizes(), (QList<QSize>{{47, 47}, {40, 40}}));
 
     // Copies share what was made, so the preview and its icon scale nothing twice.
     const services::Picture copy = picture;
