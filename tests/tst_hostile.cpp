@@ -1003,7 +1003,8 @@ void tst_Hostile::twentyLaunchesLeaveNoZombie() {
 
     QTRY_COMPARE(linesOf(folder.path(u"runs.txt"_s)).size(), 20);
     QTRY_COMPARE(processesWorkingIn(folder.path(u"."_s)), QList<int>());
-    QCOMPARE(zombieChildren(), QList<int>());
+    // An ended process is a zombie until the menu's event loop hears of its end.
+    QTRY_COMPARE(zombieChildren(), QList<int>());
     QCOMPARE(recorder.reports, QStringList());
 }
 
