@@ -8,6 +8,7 @@ packages=(
     qt6-base-dev qt6-base-dev-tools libgl-dev
     qt6-base-private-dev        # the accessibility tests switch Qt's accessibility on as a bridge does
     libpng-dev                  # large PNGs of any pixel format are read scaled with libpng
+    libjpeg-dev                 # photos are decoded with libjpeg-turbo straight to 32 bits
     qt6-image-formats-plugins
     imagemagick
     xvfb xauth xdotool x11-utils

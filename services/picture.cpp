@@ -1,14 +1,17 @@
 #include "services/picture.h"
 
+#include "services/jpegscaled.h"
 #include "services/picturefile.h"
 #include "services/pngscaled.h"
 #include "services/regularfile.h"
 
+#include <QBuffer>
 #include <QFile>
 #include <QGuiApplication>
 #include <QImageReader>
 #include <QScopeGuard>
 #include <QSemaphore>
+#include <QTransform>
 
 #include <algorithm>
 #include <atomic>
@@ -62,17 +65,32 @@ bool isJpeg(const QByteArray& format) {
     return format == "jpeg" || format == "jpg";
 }
 
-// The size to ask a JPEG decoder for. libjpeg-turbo decodes fast (in SIMD) only at 1/8, 1/4,
-// 1/2 and all of the stored size, and Qt picks the scale from the size asked for: the smallest
-// of those still as large as `wanted` is asked for exactly, and scaled the rest of the way after.
-// Any other scale costs up to four times as much (7/8 of 640 x 480: 8 ms instead of 2).
-QSize jpegDecodeSize(QSize stored, QSize wanted) {
+// The scale, in eighths, at which to decode a JPEG. libjpeg-turbo decodes fast (in SIMD) only at
+// 1/8, 1/4, 1/2 and all of the stored size: the smallest of those still as large as `wanted` is
+// decoded, and scaled the rest of the way after. Any other scale costs up to four times as much
+// (7/8 of 640 x 480: 8 ms instead of 2).
+int jpegEighths(QSize stored, QSize wanted) {
     for (const int eighths : {1, 2, 4}) {
         const QSize size(stored.width() * eighths / 8, stored.height() * eighths / 8);
         if (size.width() >= wanted.width() && size.height() >= wanted.height())
-            return size;
+            return eighths;
     }
-    return stored;
+    return 8;
+}
+
+// Turns a picture as its file's EXIF orientation says, as Qt's reader does when it turns what it
+// reads: mirrored first, then a quarter turn, except that the transposition (mirrored and turned
+// left) is one turn to the left.
+QImage upright(QImage image, QImageIOHandler::Transformations turn) {
+    if (turn == QImageIOHandler::TransformationNone)
+        return image;
+    if (turn == QImageIOHandler::TransformationRotate270)
+        return image.transformed(QTransform().rotate(270));
+    image = std::move(image).mirrored(turn & QImageIOHandler::TransformationMirror,
+                                      turn & QImageIOHandler::TransformationFlip);
+    if (turn & QImageIOHandler::TransformationRotate90)
+        return image.transformed(QTransform().rotate(90));
+    return image;
 }
 
 // A picture is kept for as long as the menu runs: in three bytes a pixel, a quarter less than
@@ -236,6 +254,7 @@ Outcome<Picture> load(const QString& path, const PictureSizes& sizes) {
 
     // The header tells the size; nothing is decoded yet.
     const QSize stored = reader.size();
+    int jpegScale = 8;
     int wholeMiB = 0;
     if (stored.isValid()) {
         if (qint64(stored.width()) * stored.height() > kMaxPixels) {
@@ -257,9 +276,9 @@ Outcome<Picture> load(const QString& path, const PictureSizes& sizes) {
                                               !prepared.decodedWhole &&
                                               QImage::toPixelFormat(format).bitsPerPixel() == 32;
             if (isJpeg(reader.format())) {
-                const QSize decoded = jpegDecodeSize(stored, wanted);
-                if (decoded != stored)
-                    reader.setScaledSize(decoded);
+                jpegScale = jpegEighths(stored, wanted);
+                if (jpegScale != 8)
+                    reader.setScaledSize(stored * jpegScale / 8);
             } else if (fullBytes > kFullDecodeBytes && qtScalesWhileReading) {
                 reader.setScaledSize(wanted);
             } else if (fullBytes > kFullDecodeBytes && reader.format() == "png" &&
@@ -284,7 +303,12 @@ Outcome<Picture> load(const QString& path, const PictureSizes& sizes) {
 
     // Asked after the read, the reader no longer knows the format.
     const Kind kind = isJpeg(reader.format()) ? Kind::Photo : Kind::Drawing;
-    QImage image = reader.read();
+    QImage image;
+    if (const auto* inMemory = qobject_cast<const QBuffer*>(prepared.device.get());
+        kind == Kind::Photo && inMemory)
+        image = upright(readJpegScaled(inMemory->data(), jpegScale), reader.transformation());
+    if (image.isNull())
+        image = reader.read();
     if (image.isNull())
         return Failure{reader.errorString()};
     return keep(std::move(image), sizes, kind);

@@ -48,9 +48,9 @@ struct PictureFile {
 // bytes for each 8 x 8 block of each colour. This is enough for a progressive photo of 100
 // megapixels in the usual 4:2:0 sampling (290 MiB); a JPEG that would need more is refused.
 // Decodes that need such a buffer share this budget, so that it bounds them all together.
-// Qt's JPEG reader gives no hold on libjpeg's own memory limit (max_memory_to_use), and a second
-// libjpeg of our own would mean a second decoder to keep right; the markers before the first scan
-// tell the buffer's size exactly, so the file is judged from them before Qt decodes it.
+// Qt's JPEG reader gives no hold on libjpeg's own memory limit (max_memory_to_use); the markers
+// before the first scan tell the buffer's size exactly, so the file is judged from them before
+// any decoder sees it, Qt's reader or the straight decode of photos (jpegscaled.h) alike.
 inline constexpr qint64 kDecoderMemoryBudget = 320LL << 20;
 // Real progressive JPEGs come in about 10 scans (libjpeg's own progression has 10; optimizing
 // encoders try a few dozen at most). Each scan costs a pass over the coefficients, so a file that

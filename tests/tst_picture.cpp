@@ -1,6 +1,7 @@
 #include "bench/fulldecode.h"
 #include "forms/imageview.h"
 #include "load/loader.h"
+#include "services/jpegscaled.h"
 #include "services/picture.h"
 #include "services/picturecache.h"
 #include "services/picturefile.h"
@@ -305,6 +306,8 @@ private slots:
     void decodesToTheLargestShownSize();
     void jpegPixelsAreTheDecodersOwn_data();
     void jpegPixelsAreTheDecodersOwn();
+    void straightJpegDecodeLeavesTheRestToQt_data();
+    void straightJpegDecodeLeavesTheRestToQt();
     void photosKeepColourForEachPairOfPixels_data();
     void photosKeepColourForEachPairOfPixels();
     void progressiveJpegsCostMore();
@@ -409,6 +412,13 @@ void TestPicture::jpegPixelsAreTheDecodersOwn_data() {
     QTest::newRow("baseline, decoded at half") << false << QSize(1600, 1200) << QSize(800, 600);
     QTest::newRow("progressive, decoded at half") << true << QSize(1600, 1200) << QSize(800, 600);
     QTest::newRow("baseline, decoded whole") << false << QSize(640, 480) << QSize(640, 480);
+    // A 12-megapixel photo's scale.
+    QTest::newRow("baseline, decoded at a quarter")
+        << false << QSize(2400, 1800) << QSize(600, 450);
+    QTest::newRow("progressive, decoded at a quarter")
+        << true << QSize(2400, 1800) << QSize(600, 450);
+    QTest::newRow("baseline, decoded at an eighth")
+        << false << QSize(4400, 3200) << QSize(550, 400);
 }
 
 void TestPicture::jpegPixelsAreTheDecodersOwn() {
@@ -420,11 +430,11 @@ void TestPicture::jpegPixelsAreTheDecodersOwn() {
     QImage photo(stored, QImage::Format_RGB32);
     QRandomGenerator random(7);
     for (int y = 0; y < photo.height(); ++y) {
+        auto* line = reinterpret_cast<QRgb*>(photo.scanLine(y));
         for (int x = 0; x < photo.width(); ++x) {
             const int noise = int(random.bounded(64));
-            photo.setPixel(x, y,
-                           qRgb((x * 255 / photo.width() + noise) % 256,
-                                (y * 255 / photo.height() + 2 * noise) % 256, noise * 4));
+            line[x] = qRgb((x * 255 / photo.width() + noise) % 256,
+                           (y * 255 / photo.height() + 2 * noise) % 256, noise * 4);
         }
     }
     QByteArray bytes;
@@ -452,6 +462,51 @@ void TestPicture::jpegPixelsAreTheDecodersOwn() {
     // Kept as a photo, as a JPEG is: the pixels come back through its colour at half resolution.
     QVERIFY(load.value().isPhoto());
     QCOMPARE(load.value().image(), services::HalfColourImage(expected).toImage());
+}
+
+void TestPicture::straightJpegDecodeLeavesTheRestToQt_data() {
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<int>("eighths");
+    QTest::addColumn<QSize>("decoded"); // invalid: left to Qt's reader
+    QTest::addColumn<bool>("loads");    // by loadPicture, whichever reader read it
+
+    const QByteArray colour = encoded(quadrants({1003, 751}), "JPEG");
+    QTest::newRow("colour, whole") << colour << 8 << QSize(1003, 751) << true;
+    // libjpeg rounds a scaled size up.
+    QTest::newRow("colour, an eighth") << colour << 1 << QSize(126, 94) << true;
+    QTest::newRow("colour, a quarter") << colour << 2 << QSize(251, 188) << true;
+    // Its last rows missing: libjpeg fills them with grey and goes on, as under Qt's reader.
+    QTest::newRow("colour, cut short")
+        << colour.left(colour.size() * 7 / 10) << 8 << QSize(1003, 751) << true;
+    QTest::newRow("colour, cut in its header") << colour.left(100) << 8 << QSize() << false;
+    QTest::newRow("grey") << encoded(quadrants({64, 48}).convertToFormat(QImage::Format_Grayscale8),
+                                     "JPEG")
+                          << 8 << QSize() << true;
+    QTest::newRow("not a JPEG") << encoded(quadrants({64, 48}), "PNG") << 8 << QSize() << true;
+    QTest::newRow("empty") << QByteArray() << 8 << QSize() << false;
+}
+
+void TestPicture::straightJpegDecodeLeavesTheRestToQt() {
+    QFETCH(QByteArray, bytes);
+    QFETCH(int, eighths);
+    QFETCH(QSize, decoded);
+    QFETCH(bool, loads);
+
+    const QImage image = services::readJpegScaled(bytes, eighths);
+    QCOMPARE(image.isNull(), !decoded.isValid());
+    if (decoded.isValid()) {
+        QCOMPARE(image.size(), decoded);
+        QCOMPARE(image.format(), QImage::Format_RGB32);
+        // Upright and whole: the quadrants' colours at their corners' centres.
+        const QList<QColor> colours = quadrantColours(image);
+        const QList<QColor> corners{kRed, kGreen, kBlue, kYellow};
+        for (int i = 0; i < (bytes.endsWith("\xFF\xD9") ? 4 : 2); ++i)
+            QVERIFY2(near(colours[i], corners[i]), qPrintable(colours[i].name()));
+    }
+
+    MenuFolder folder;
+    folder.file("picture.jpg", bytes);
+    QCOMPARE(services::loadPicture(folder.path("picture.jpg"), kPreview).ok(), loads);
 }
 
 void TestPicture::photosKeepColourForEachPairOfPixels_data() {
