@@ -32,6 +32,28 @@ void expandRow(const std::uint8_t* luma, const std::int16_t* co, const std::int1
     }
 }
 
+// The mean of four values, rounded as roundedMean rounds, without a division: for a negative
+// sum, -((-sum + 2) / 4) is (sum + 1) >> 2.
+std::int16_t meanOfFour(int sum) {
+    return std::int16_t((sum + 2 - (sum < 0 ? 1 : 0)) >> 2);
+}
+
+// One row split into brightness and colour, a pixel at a time. Written without branches in
+// 16-bit lanes, as expandRow is, so that the compiler turns it into vector code.
+void splitRow(const QRgb* line, std::uint8_t* luma, std::int16_t* co, std::int16_t* cg, int width) {
+    for (int x = 0; x < width; ++x) {
+        const auto red = std::int16_t((line[x] >> 16) & 0xFF);
+        const auto green = std::int16_t((line[x] >> 8) & 0xFF);
+        const auto blue = std::int16_t(line[x] & 0xFF);
+        const auto orange = std::int16_t(red - blue);
+        const auto t = std::int16_t(blue + (orange >> 1));
+        const auto purple = std::int16_t(green - t);
+        luma[x] = std::uint8_t(t + (purple >> 1));
+        co[x] = orange;
+        cg[x] = purple;
+    }
+}
+
 } // namespace
 
 HalfColourImage::HalfColourImage(const QImage& image) {
@@ -46,29 +68,36 @@ HalfColourImage::HalfColourImage(const QImage& image) {
     m_luma.resize(size_t(width) * size_t(height));
     m_co.resize(size_t(colourWidth) * size_t(halfUp(height)));
     m_cg.resize(m_co.size());
-    std::vector<int> coSums(static_cast<size_t>(colourWidth));
-    std::vector<int> cgSums(static_cast<size_t>(colourWidth));
+    // The colour of each pixel of a pair of rows, before each two by two pixels share theirs.
+    std::vector<std::int16_t> colours(size_t(4) * size_t(width));
+    std::int16_t* const co[2] = {colours.data(), colours.data() + width};
+    std::int16_t* const cg[2] = {colours.data() + 2 * width, colours.data() + 3 * width};
+    const int pairs = width / 2;
     for (int top = 0; top < height; top += 2) {
-        std::fill(coSums.begin(), coSums.end(), 0);
-        std::fill(cgSums.begin(), cgSums.end(), 0);
         const int rows = std::min(2, height - top);
-        for (int y = top; y < top + rows; ++y) {
-            const auto* line = reinterpret_cast<const QRgb*>(rgb.constScanLine(y));
-            std::uint8_t* luma = m_luma.data() + size_t(y) * size_t(width);
-            for (int x = 0; x < width; ++x) {
-                const int co = qRed(line[x]) - qBlue(line[x]);
-                const int t = qBlue(line[x]) + (co >> 1);
-                const int cg = qGreen(line[x]) - t;
-                luma[x] = std::uint8_t(t + (cg >> 1));
-                coSums[size_t(x / 2)] += co;
-                cgSums[size_t(x / 2)] += cg;
+        for (int row = 0; row < rows; ++row) {
+            splitRow(reinterpret_cast<const QRgb*>(rgb.constScanLine(top + row)),
+                     m_luma.data() + size_t(top + row) * size_t(width), co[row], cg[row], width);
+        }
+        std::int16_t* const coOut = m_co.data() + size_t(top / 2) * size_t(colourWidth);
+        std::int16_t* const cgOut = m_cg.data() + size_t(top / 2) * size_t(colourWidth);
+        if (rows == 2) {
+            for (int cx = 0; cx < pairs; ++cx) {
+                coOut[cx] = meanOfFour(co[0][2 * cx] + co[0][2 * cx + 1] + co[1][2 * cx] +
+                                       co[1][2 * cx + 1]);
+                cgOut[cx] = meanOfFour(cg[0][2 * cx] + cg[0][2 * cx + 1] + cg[1][2 * cx] +
+                                       cg[1][2 * cx + 1]);
+            }
+        } else {
+            for (int cx = 0; cx < pairs; ++cx) {
+                coOut[cx] = roundedMean(co[0][2 * cx] + co[0][2 * cx + 1], 2);
+                cgOut[cx] = roundedMean(cg[0][2 * cx] + cg[0][2 * cx + 1], 2);
             }
         }
-        const size_t at = size_t(top / 2) * size_t(colourWidth);
-        for (int cx = 0; cx < colourWidth; ++cx) {
-            const int count = rows * std::min(2, width - 2 * cx);
-            m_co[at + size_t(cx)] = roundedMean(coSums[size_t(cx)], count);
-            m_cg[at + size_t(cx)] = roundedMean(cgSums[size_t(cx)], count);
+        if (width % 2 != 0) {
+            const int x = width - 1;
+            coOut[pairs] = roundedMean(co[0][x] + (rows == 2 ? co[1][x] : 0), rows);
+            cgOut[pairs] = roundedMean(cg[0][x] + (rows == 2 ? cg[1][x] : 0), rows);
         }
     }
     m_size = rgb.size();
