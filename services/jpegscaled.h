@@ -14,8 +14,9 @@ namespace services {
 // photos that is about 2 % of start-up. The pixels are the same.
 //
 // A null image where this does not decode the picture: anything but three colour components
-// (grey, CMYK), a file that libjpeg gives up on, or a build without libjpeg's headers (Windows,
-// where Qt carries its own libjpeg). Qt's reader then reads it, and tells its own reasons.
+// (grey, CMYK), a file that libjpeg gives up on, pixels beyond the allocation limit of Qt's
+// readers, or a build without libjpeg's headers (Windows, where Qt carries its own libjpeg).
+// Qt's reader then reads it, and tells its own reasons.
 QImage readJpegScaled(QByteArrayView jpeg, int eighths);
 
 } // namespace services

@@ -1,5 +1,7 @@
 #include "services/jpegscaled.h"
 
+#include <QImageReader>
+
 // libjpeg's header needs FILE and size_t declared before it.
 #include <cstddef>
 #include <cstdio>
@@ -71,7 +73,11 @@ QImage readJpegScaled(QByteArrayView jpeg, int eighths) {
     error.manager.output_message = keepQuiet;
     jpeg_create_decompress(&info);
     QImage image;
-    if (prepare(info, error, jpeg, eighths)) {
+    // Held to the allocation limit of Qt's readers: a header that declares a giant is left to
+    // Qt's reader, which refuses it.
+    const qint64 limit = qint64(QImageReader::allocationLimit()) << 20;
+    if (prepare(info, error, jpeg, eighths) &&
+        (limit <= 0 || qint64(info.output_width) * qint64(info.output_height) * 4 <= limit)) {
         image = QImage(int(info.output_width), int(info.output_height), QImage::Format_RGB32);
         if (!image.isNull() && !decodeRows(info, error, image.bits(), image.bytesPerLine()))
             image = QImage();

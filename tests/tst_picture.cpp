@@ -484,6 +484,9 @@ void TestPicture::straightJpegDecodeLeavesTheRestToQt_data() {
                           << 8 << QSize() << true;
     QTest::newRow("not a JPEG") << encoded(quadrants({64, 48}), "PNG") << 8 << QSize() << true;
     QTest::newRow("empty") << QByteArray() << 8 << QSize() << false;
+    // Only its header: 1.6 GB of pixels are never asked for.
+    QTest::newRow("declares 20000 x 20000")
+        << picturebytes::jpegDeclaring(20000, 20000) << 8 << QSize() << false;
 }
 
 void TestPicture::straightJpegDecodeLeavesTheRestToQt() {
