@@ -1,6 +1,7 @@
 #include "services/halfcolourimage.h"
 
 #include <algorithm>
+#include <cstddef>
 
 namespace services {
 
@@ -70,9 +71,10 @@ HalfColourImage::HalfColourImage(const QImage& image) {
     m_cg.resize(m_co.size());
     // The colour of each pixel of a pair of rows, before each two by two pixels share theirs.
     std::vector<std::int16_t> colours(size_t(4) * size_t(width));
-    std::int16_t* const co[2] = {colours.data(), colours.data() + width};
-    std::int16_t* const cg[2] = {colours.data() + 2 * width, colours.data() + 3 * width};
-    const int pairs = width / 2;
+    const std::ptrdiff_t stride = width;
+    std::int16_t* const co[2] = {colours.data(), colours.data() + stride};
+    std::int16_t* const cg[2] = {colours.data() + 2 * stride, colours.data() + 3 * stride};
+    const std::ptrdiff_t pairs = width / 2;
     for (int top = 0; top < height; top += 2) {
         const int rows = std::min(2, height - top);
         for (int row = 0; row < rows; ++row) {
@@ -82,14 +84,14 @@ HalfColourImage::HalfColourImage(const QImage& image) {
         std::int16_t* const coOut = m_co.data() + size_t(top / 2) * size_t(colourWidth);
         std::int16_t* const cgOut = m_cg.data() + size_t(top / 2) * size_t(colourWidth);
         if (rows == 2) {
-            for (int cx = 0; cx < pairs; ++cx) {
+            for (std::ptrdiff_t cx = 0; cx < pairs; ++cx) {
                 coOut[cx] = meanOfFour(co[0][2 * cx] + co[0][2 * cx + 1] + co[1][2 * cx] +
                                        co[1][2 * cx + 1]);
                 cgOut[cx] = meanOfFour(cg[0][2 * cx] + cg[0][2 * cx + 1] + cg[1][2 * cx] +
                                        cg[1][2 * cx + 1]);
             }
         } else {
-            for (int cx = 0; cx < pairs; ++cx) {
+            for (std::ptrdiff_t cx = 0; cx < pairs; ++cx) {
                 coOut[cx] = roundedMean(co[0][2 * cx] + co[0][2 * cx + 1], 2);
                 cgOut[cx] = roundedMean(cg[0][2 * cx] + cg[0][2 * cx + 1], 2);
             }
