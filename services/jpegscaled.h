@@ -10,8 +10,8 @@ namespace services {
 // upright.
 //
 // Qt's reader runs the same libjpeg with the same settings, but has it write three bytes a pixel
-// and widens every row to four afterwards, and reads the header a second time; for a menu of
-// photos that is about 2 % of start-up. The pixels are the same.
+// and widens every row to four afterwards: about 1 % of a menu of photos' start-up. The pixels
+// are the same.
 //
 // A null image where this does not decode the picture: anything but three colour components
 // (grey, CMYK), a file that libjpeg gives up on, pixels beyond the allocation limit of Qt's

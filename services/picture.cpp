@@ -65,13 +65,18 @@ bool isJpeg(const QByteArray& format) {
     return format == "jpeg" || format == "jpg";
 }
 
+// A size in eighths of the stored one, rounded down as the size asked of Qt's reader always was.
+QSize eighthsOf(QSize stored, int eighths) {
+    return {stored.width() * eighths / 8, stored.height() * eighths / 8};
+}
+
 // The scale, in eighths, at which to decode a JPEG. libjpeg-turbo decodes fast (in SIMD) only at
 // 1/8, 1/4, 1/2 and all of the stored size: the smallest of those still as large as `wanted` is
 // decoded, and scaled the rest of the way after. Any other scale costs up to four times as much
 // (7/8 of 640 x 480: 8 ms instead of 2).
 int jpegEighths(QSize stored, QSize wanted) {
     for (const int eighths : {1, 2, 4}) {
-        const QSize size(stored.width() * eighths / 8, stored.height() * eighths / 8);
+        const QSize size = eighthsOf(stored, eighths);
         if (size.width() >= wanted.width() && size.height() >= wanted.height())
             return eighths;
     }
@@ -278,7 +283,7 @@ Outcome<Picture> load(const QString& path, const PictureSizes& sizes) {
             if (isJpeg(reader.format())) {
                 jpegScale = jpegEighths(stored, wanted);
                 if (jpegScale != 8)
-                    reader.setScaledSize(stored * jpegScale / 8);
+                    reader.setScaledSize(eighthsOf(stored, jpegScale));
             } else if (fullBytes > kFullDecodeBytes && qtScalesWhileReading) {
                 reader.setScaledSize(wanted);
             } else if (fullBytes > kFullDecodeBytes && reader.format() == "png" &&
