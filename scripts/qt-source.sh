@@ -24,7 +24,7 @@ ensure_packages() {
 # tarball in WORK and prints the folder it unpacked to.
 qt_source() {
     local package=$1 version=$2 work=$3
-    if ! apt-get source --print-uris "$package" 2>/dev/null | grep -q "orig.tar"; then
+    if ! apt-get source --print-uris "$package" 2>/dev/null | grep "orig.tar" >/dev/null; then
         local list=/etc/apt/sources.list.d/tavelin-deb-src.sources
         sed -n '/^Types: deb$/,/^$/p' /etc/apt/sources.list.d/debian.sources |
             sed 's/^Types: deb$/Types: deb-src/' | "${sudo[@]}" tee "$list" >/dev/null
