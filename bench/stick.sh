@@ -109,7 +109,7 @@ source "$(dirname "$0")/common.sh"
 start_xvfb
 unset QT_QPA_PLATFORM
 
-medium_read() { awk '{ printf "%d\n", $3 * 512 }' "/sys/block/$(basename "$loop")/stat"; }
+medium_read() { awk '{ printf "%.0f\n", $3 * 512 }' "/sys/block/$(basename "$loop")/stat"; }
 fresh_medium() {
     mountpoint -q "$mnt" && umount "$mnt"
     mount -o ro "$loop" "$mnt"
