@@ -9,7 +9,8 @@
 # GIF and ICO plugins. Left out: ICU (the menu sorts and converts nothing by locale), GL (the
 # widgets never draw with it), GLib's event loop, SQL, networking, XML, printing, Qt Test.
 # D-Bus stays, opened at run time rather than linked: screen readers reach the menu over AT-SPI,
-# which is D-Bus, and a machine or bundle without libdbus still opens the menu.
+# which is D-Bus, and a machine or bundle without libdbus still opens the menu (AT-SPI's headers
+# are needed to build the bridge, not its library).
 # Code is built in sections of its own per function and datum, so that the program's link drops
 # what it does not reach (--gc-sections).
 #
@@ -29,7 +30,7 @@ ensure_packages ninja-build cmake g++ dpkg-dev xz-utils pkg-config libfontconfig
     libxcb-icccm4-dev libxcb-image0-dev libxcb-keysyms1-dev libxcb-randr0-dev \
     libxcb-render-util0-dev libxcb-render0-dev libxcb-shape0-dev libxcb-shm0-dev libxcb-sync-dev \
     libxcb-xfixes0-dev libxcb-xkb-dev libxcb-xinput-dev libxcb-util-dev libxkbcommon-dev \
-    libxkbcommon-x11-dev libwayland-dev libwayland-bin
+    libxkbcommon-x11-dev libwayland-dev libwayland-bin libatspi2.0-dev
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/tavelin-qt-static.XXXXXX")
 # shellcheck disable=SC2064
@@ -45,8 +46,9 @@ cmake -S "$src" -B "$work/base" -G Ninja -DCMAKE_BUILD_TYPE=Release \
     -DCMAKE_INSTALL_PREFIX="$qt.part" -DCMAKE_C_FLAGS="$flags" -DCMAKE_CXX_FLAGS="$flags" \
     -DBUILD_SHARED_LIBS=OFF -DQT_BUILD_EXAMPLES=OFF -DQT_BUILD_TESTS=OFF \
     -DFEATURE_sql=OFF -DFEATURE_network=OFF -DFEATURE_printsupport=OFF -DFEATURE_xml=OFF \
-    -DFEATURE_testlib=OFF -DFEATURE_icu=OFF -DFEATURE_opengl=OFF -DFEATURE_vulkan=OFF \
+    -DFEATURE_testlib=OFF -DFEATURE_icu=OFF -DINPUT_opengl=no -DFEATURE_egl=OFF -DFEATURE_vulkan=OFF \
     -DFEATURE_glib=OFF -DFEATURE_dbus=ON -DFEATURE_dbus_linked=OFF \
+    -DFEATURE_accessibility_atspi_bridge=ON \
     -DFEATURE_system_jpeg=ON -DFEATURE_system_png=ON -DFEATURE_system_zlib=ON \
     -DFEATURE_system_freetype=ON -DFEATURE_fontconfig=ON -DFEATURE_system_harfbuzz=OFF \
     -DFEATURE_system_pcre2=OFF -DFEATURE_system_doubleconversion=OFF -DFEATURE_zstd=OFF \
