@@ -63,16 +63,20 @@ echo "== static Qt: building qtbase" >&2
 nice -n 19 cmake --build "$work/base" -j"$jobs"
 cmake --install "$work/base" >/dev/null
 
-# The Wayland platform: another source package, built against the Qt just installed.
-src=$(qt_source qt6-wayland 6.4.2-1 "$work")
-echo "== static Qt: configuring $(basename "$src")" >&2
-"$qt.part/bin/qt-cmake" -S "$src" -B "$work/wayland" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-    -DCMAKE_C_FLAGS="$flags" -DCMAKE_CXX_FLAGS="$flags" -DQT_BUILD_EXAMPLES=OFF \
-    -DQT_BUILD_TESTS=OFF -DFEATURE_wayland_server=OFF \
-    >"$work/wayland-configure.log" 2>&1 || { tail -n 40 "$work/wayland-configure.log" >&2; exit 1; }
-echo "== static Qt: building qtwayland" >&2
-nice -n 19 cmake --build "$work/wayland" -j"$jobs"
-cmake --install "$work/wayland" >/dev/null
+# The Wayland platform: another source package, built against the Qt just installed. Without
+# it the program still opens on X, XWayland included, and the hour of qtbase is kept.
+wayland() {
+    local src
+    src=$(qt_source qt6-wayland 6.4.2-1 "$work") || return 1
+    echo "== static Qt: configuring $(basename "$src")" >&2
+    "$qt.part/bin/qt-cmake" -S "$src" -B "$work/wayland" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+        -DCMAKE_C_FLAGS="$flags" -DCMAKE_CXX_FLAGS="$flags" -DQT_BUILD_EXAMPLES=OFF \
+        -DQT_BUILD_TESTS=OFF -DFEATURE_wayland_server=OFF \
+        >"$work/wayland-configure.log" 2>&1 || { tail -n 40 "$work/wayland-configure.log" >&2; return 1; }
+    echo "== static Qt: building qtwayland" >&2
+    nice -n 19 cmake --build "$work/wayland" -j"$jobs" && cmake --install "$work/wayland" >/dev/null
+}
+wayland || echo "== static Qt: qtwayland did not build; the Qt in $qt has no Wayland platform" >&2
 
 rm -rf "$qt"
 mv "$qt.part" "$qt"
