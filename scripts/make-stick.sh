@@ -2,7 +2,7 @@
 # make-stick.sh [OPTION]... DIR: makes the menu folder DIR a stick or disc that opens its menu by
 # itself on x86-64 Linux desktops, as tavelin-bundle does, with a program made for it: Qt, its
 # plugins and the C++ runtime linked into tavelin, only what the menu uses, so that the stick
-# reads a third of the bytes that a bundle of the machine's shared Qt reads.
+# reads far fewer bytes than a bundle of the machine's shared Qt (which brings ICU, GLib, GL...).
 #
 # The first run builds that Qt (scripts/build-qt-static.sh, some 40 minutes, cached in
 # ~/.cache/tavelin/qt-6.4.2-linux-static or TAVELIN_QT_STATIC); the program is built in
