@@ -145,7 +145,6 @@ private:
     // Waits until the main window is mapped and notes where it is.
     bool waitForMainWindow();
     // Waits until exactly one window titled `title` is mapped and has the keyboard focus.
-    bool waitForFocus(const QString& title) const;
     // The main window as it is on the screen now, in its own coordinates.
     QImage windowShot() const { return m_x->grab(m_window); }
     QPoint onScreen(QPoint windowPosition) const { return m_window.topLeft() + windowPosition; }
@@ -245,15 +244,6 @@ bool tst_E2e::waitForMainWindow() {
         kTimeoutMs);
 }
 
-bool tst_E2e::waitForFocus(const QString& title) const {
-    return QTest::qWaitFor(
-        [&] {
-            const QList<quint64> windows = m_x->visibleWindows(title);
-            return windows.size() == 1 && m_x->focusedWindow() == windows.first();
-        },
-        kTimeoutMs);
-}
-
 void tst_E2e::startsCentredWithTheMenusIcons() {
     writeColorMenu(3);
     startTavelin();
@@ -333,7 +323,7 @@ void tst_E2e::installStartsTheEntrysInstaller() {
 void tst_E2e::missingMenuFileIsReportedBeforeTheWindow() {
     startTavelin();
 
-    QVERIFY(waitForFocus(QStringLiteral("Error 300")));
+    QVERIFY(m_x->waitForFocus(QStringLiteral("Error 300"), kTimeoutMs));
     QVERIFY(m_x->visibleWindows(kTitle).isEmpty());
     QVERIFY(m_x->pressKey(QStringLiteral("Return")));
 
@@ -351,7 +341,7 @@ void tst_E2e::badPictureIsReportedBeforeTheWindow() {
                {"icon2.png", "./install.sh"}});
     startTavelin();
 
-    QVERIFY(waitForFocus(QStringLiteral("Error 500")));
+    QVERIFY(m_x->waitForFocus(QStringLiteral("Error 500"), kTimeoutMs));
     QVERIFY(m_x->visibleWindows(kTitle).isEmpty());
     QVERIFY(m_x->pressKey(QStringLiteral("Return")));
 
@@ -390,7 +380,7 @@ void tst_E2e::badCommandIsReportedOnInstall() {
     QVERIFY(m_x->movePointer(onScreen(kInstall.center())));
     QVERIFY(m_x->click());
 
-    QVERIFY(waitForFocus(QStringLiteral("Error 900")));
+    QVERIFY(m_x->waitForFocus(QStringLiteral("Error 900"), kTimeoutMs));
     QVERIFY(m_x->pressKey(key));
     QTRY_VERIFY_WITH_TIMEOUT(m_x->visibleWindows(QStringLiteral("Error 900")).isEmpty(),
                              kTimeoutMs);

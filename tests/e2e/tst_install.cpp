@@ -296,8 +296,8 @@ void tst_Install::failureAtOnceIsReportedWithoutATerminal() {
 
     QVERIFY(install(0));
 
-    QTRY_COMPARE_WITH_TIMEOUT(m_x->visibleWindows(QStringLiteral("Error 910")).size(), 1,
-                              kTimeoutMs);
+    // Return goes to the box only once the box has the focus, which comes after it maps.
+    QVERIFY(m_x->waitForFocus(QStringLiteral("Error 910"), kTimeoutMs));
     // The box may map before the test has read what the menu wrote just before showing it.
     const QString report = QStringLiteral("arun.txt:4:1: error: entry 1 \"Program 0\" has an "
                                           "installer that stopped at once with exit status 3; "
