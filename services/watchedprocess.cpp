@@ -78,6 +78,17 @@ Outcome<pid_t> spawn(const QList<QByteArray>& words, int input, int output, int 
     return pid;
 }
 
+// Whether an installer's end is a failure to report. A program that cannot be run or found
+// (126, 127, as shells and exec wrappers say) or a signal is one; any other non-zero status is
+// one only with a word on standard error, since a dialog that the user answers No (zenity,
+// kdialog, xmessage) ends its script silently with 1 and nothing went wrong.
+bool isFailure(int status, const QByteArray& errors) {
+    if (!WIFEXITED(status))
+        return true;
+    const int code = WEXITSTATUS(status);
+    return code == 126 || code == 127 || (code != 0 && !errors.trimmed().isEmpty());
+}
+
 // One process that the menu started: collected when it ends, and while it is young its
 // standard error relayed and its tail kept. Lives on the event loop's thread until the process
 // ends or the menu closes.
@@ -101,10 +112,12 @@ public:
         if (m_ended.fd >= 0) {
             auto* ended = new QSocketNotifier(m_ended.fd, QSocketNotifier::Read, this);
             connect(ended, &QSocketNotifier::activated, this, [this] { collect(); });
+            m_endWatch = ended;
         } else {
             auto* poll = new QTimer(this);
             connect(poll, &QTimer::timeout, this, [this] { collect(); });
             poll->start(250);
+            m_endWatch = poll;
         }
     }
 
@@ -170,9 +183,14 @@ private:
         const pid_t ended = ::waitpid(m_pid, &status, WNOHANG);
         if (ended == 0 || (ended < 0 && errno == EINTR))
             return;
+        // The pidfd stays readable once its process has ended: nothing may look at it again,
+        // least of all while the failure handler's report runs an event loop of its own.
+        delete m_endWatch;
+        m_endWatch = nullptr;
+        m_ended.reset();
         relayErrors();
         QuickFailureHandler onQuickFailure = std::move(m_onQuickFailure);
-        const bool failed = ended == m_pid && (!WIFEXITED(status) || WEXITSTATUS(status) != 0);
+        const bool failed = ended == m_pid && isFailure(status, m_kept);
         QuickFailure failure;
         if (failed && onQuickFailure && m_age.elapsed() < kQuickExitMs) {
             failure.status = WIFEXITED(status) ? WEXITSTATUS(status) : 0;
@@ -193,8 +211,11 @@ private:
         // What it left running may still write to the pipe.
         handOver();
         deleteLater();
-        if (onQuickFailure)
-            onQuickFailure(failure);
+        if (onQuickFailure) {
+            QTimer::singleShot(0, QCoreApplication::instance(),
+                               [onQuickFailure = std::move(onQuickFailure),
+                                failure = std::move(failure)] { onQuickFailure(failure); });
+        }
     }
 
     pid_t m_pid;
@@ -203,19 +224,17 @@ private:
     Descriptor m_errors;
     Descriptor m_ended;
     QSocketNotifier* m_errorReady = nullptr;
+    QObject* m_endWatch = nullptr; // the pidfd's notifier, or the timer that polls instead
     QByteArray m_kept;
 };
 
 } // namespace
 
-Outcome<qint64> startWatched(const Command& command, const QProcessEnvironment& environment,
+Outcome<qint64> startWatched(const Command& command, const QList<QByteArray>& environment,
                              QuickFailureHandler onQuickFailure) {
     QList<QByteArray> words{QFile::encodeName(command.program)};
     for (const QString& argument : command.arguments)
         words << QFile::encodeName(argument);
-    QList<QByteArray> variables;
-    for (const QString& variable : environment.toStringList())
-        variables << variable.toLocal8Bit();
     int pipe[2];
     if (::pipe2(pipe, O_CLOEXEC) != 0)
         return Failure{QString::fromLocal8Bit(std::strerror(errno))};
@@ -223,7 +242,7 @@ Outcome<qint64> startWatched(const Command& command, const QProcessEnvironment& 
     Descriptor write;
     read.reset(pipe[0]);
     write.reset(pipe[1]);
-    const Outcome<pid_t> started = spawn(words, -1, -1, write.fd, &variables);
+    const Outcome<pid_t> started = spawn(words, -1, -1, write.fd, &environment);
     if (!started.ok())
         return Failure{started.reason()};
     write.reset();

@@ -6,12 +6,17 @@
 #include "tests/menufolder.h"
 #include "tests/standarderror.h"
 
+#include <QEventLoop>
 #include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTest>
+#include <QTimer>
+
+#include <chrono>
 
 #include <csignal>
+#include <ctime>
 #include <sys/wait.h>
 
 using namespace Qt::StringLiterals;
@@ -106,7 +111,9 @@ private slots:
     void consoleInstallerStartsInTheTerminal();
     void quickFailureIsHeard_data();
     void quickFailureIsHeard();
-    void successIsNotReported();
+    void endsThatAreNoFailure_data();
+    void endsThatAreNoFailure();
+    void reportRunsWithTheWatchDone();
     void standardErrorOutlivesTheWatch();
 };
 
@@ -331,7 +338,9 @@ void TestInstallerStart::quickFailureIsHeard_data() {
     QTest::newRow("exit status 3, the last five lines")
         << QByteArray("for i in 1 2 3 4 5 6 7; do echo \"line $i\" >&2; done\nexit 3\n") << 3 << 0
         << "line 3\nline 4\nline 5\nline 6\nline 7";
-    QTest::newRow("nothing on standard error") << QByteArray("exit 1\n") << 1 << 0 << "";
+    // A shell's word for a program that is not there, or cannot run, is a failure even unsaid.
+    QTest::newRow("silent 127") << QByteArray("exit 127\n") << 127 << 0 << "";
+    QTest::newRow("silent 126") << QByteArray("exit 126\n") << 126 << 0 << "";
     QTest::newRow("ended by a signal")
         << QByteArray("echo dying >&2\nkill -TERM $$\n") << 0 << int(SIGTERM) << "dying";
     // A flood is kept to its last few KiB: the line cut by the bound is dropped.
@@ -365,18 +374,64 @@ void TestInstallerStart::quickFailureIsHeard() {
         QVERIFY(standardError.text().endsWith(errorLines + u'\n'));
 }
 
-void TestInstallerStart::successIsNotReported() {
+// An installer that succeeds, or that ends with a status but says nothing, as a script does
+// whose dialog the user answered No, has not failed.
+void TestInstallerStart::endsThatAreNoFailure_data() {
+    QTest::addColumn<QByteArray>("script");
+    QTest::addColumn<QString>("said"); // on the menu's standard error
+
+    QTest::newRow("success, with words") << QByteArray("echo fine >&2\n") << u"fine\n"_s;
+    QTest::newRow("a dialog answered No") << QByteArray("exit 1\n") << QString();
+    QTest::newRow("only blank lines") << QByteArray("echo >&2\nexit 1\n") << u"\n"_s;
+}
+
+void TestInstallerStart::endsThatAreNoFailure() {
+    QFETCH(QByteArray, script);
+    QFETCH(QString, said);
     MenuFolder folder;
-    makeFile(folder.path("works.sh"), "#!/bin/sh\necho fine >&2\n");
+    makeFile(folder.path("ends.sh"), "#!/bin/sh\n" + script);
     StandardErrorCapture standardError;
     int heard = 0;
     const services::Outcome<qint64> started = services::startCommandLine(
-        u"./works.sh"_s, [&heard](const services::QuickFailure&) { ++heard; });
+        u"./ends.sh"_s, [&heard](const services::QuickFailure&) { ++heard; });
     QVERIFY(started.ok());
 
     QTRY_VERIFY(collected(started.value()));
+    // The report, were there one, comes from the event loop after the collection.
+    QTest::qWait(0);
     QCOMPARE(heard, 0);
-    QCOMPARE(standardError.text(), u"fine\n"_s);
+    QCOMPARE(standardError.text(), said);
+}
+
+// The report of a failure runs its own event loop for as long as it is open. It comes when the
+// watch is over, so the menu idles meanwhile instead of looking at the ended process again and
+// again: a second of the report's loop costs the menu next to no processor time.
+void TestInstallerStart::reportRunsWithTheWatchDone() {
+    MenuFolder folder;
+    makeFile(folder.path("fails.sh"), "#!/bin/sh\necho broken >&2\nexit 3\n");
+    StandardErrorCapture standardError;
+    std::chrono::nanoseconds busy{-1};
+    const auto processorTime = [] {
+        timespec now{};
+        ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+        return std::chrono::seconds(now.tv_sec) + std::chrono::nanoseconds(now.tv_nsec);
+    };
+    const services::Outcome<qint64> started =
+        services::startCommandLine(u"./fails.sh"_s, [&](const services::QuickFailure&) {
+            QEventLoop report;
+            QTimer::singleShot(1000, &report, &QEventLoop::quit);
+            const auto before = processorTime();
+            report.exec();
+            busy = processorTime() - before;
+        });
+    QVERIFY(started.ok());
+
+    QTRY_VERIFY(busy.count() >= 0);
+    // Spinning on the ended process took most of a core; idling takes a few milliseconds.
+    QVERIFY2(busy < std::chrono::milliseconds(250),
+             qPrintable(u"%1 ms"_s.arg(
+                 std::chrono::duration_cast<std::chrono::milliseconds>(busy).count())));
+    QVERIFY(collected(started.value()));
 }
 
 // Past its first moments an installer's standard error is no longer read by the menu, yet it

@@ -440,7 +440,8 @@ void TestLaunch::quickFailureIsReported_data() {
         << QByteArray("echo 'setup: no room left' >&2\necho 'setup: giving up' >&2\nexit 3\n")
         << at + "stopped at once with exit status 3; the last it wrote to standard error:\n"
                 "  setup: no room left\n  setup: giving up";
-    QTest::newRow("silent") << QByteArray("exit 1\n") << at + "stopped at once with exit status 1";
+    QTest::newRow("silent, a program not found")
+        << QByteArray("exit 127\n") << at + "stopped at once with exit status 127";
     QTest::newRow("a signal") << QByteArray("kill -KILL $$\n")
                               << at + "was ended at once by signal 9 (Killed)";
     // What it wrote cannot rewrite the terminal that the menu's standard error goes to.
