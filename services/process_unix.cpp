@@ -11,6 +11,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+extern char** environ;
+
 namespace services {
 
 namespace {
@@ -30,6 +32,15 @@ void keepDescriptorsFromChildren() {
         if (isNumber && fd > STDERR_FILENO)
             ::fcntl(fd, F_SETFD, ::fcntl(fd, F_GETFD) | FD_CLOEXEC);
     }
+}
+
+// The menu's environment as the system gave it: QProcessEnvironment's text would turn a value
+// that is not valid in the locale's encoding into something else.
+QList<QByteArray> ownEnvironment() {
+    QList<QByteArray> entries;
+    for (char** entry = environ; *entry; ++entry)
+        entries << QByteArray(*entry);
+    return entries;
 }
 
 } // namespace
@@ -56,8 +67,7 @@ Outcome<qint64> startCommandLine(const QString& commandLine,
         terminal && consoleUse(command, program, QStringLiteral(".")).terminal)
         started = inTerminal(*terminal, started);
     const Outcome<qint64> pid =
-        startWatched(started, inheritedEnvironment(QProcessEnvironment::systemEnvironment()),
-                     std::move(onQuickFailure));
+        startWatched(started, inheritedEnvironment(ownEnvironment()), std::move(onQuickFailure));
     if (!pid.ok()) {
         return Failure{
             plan.ok()

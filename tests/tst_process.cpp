@@ -10,6 +10,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
+
 #include <elf.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -308,55 +310,57 @@ void TestProcess::startsDetachedWithArguments() {
 // A starter (a stick's autorun.sh) changed some variables for the menu alone, naming them in
 // TAVELIN_RESTORE and keeping their old values in TAVELIN_SAVED_<name>.
 void TestProcess::givesBackWhatTheStarterChanged_data() {
-    QTest::addColumn<QStringList>("own");
-    QTest::addColumn<QStringList>("expected");
+    QTest::addColumn<QByteArrayList>("own");
+    QTest::addColumn<QByteArrayList>("expected");
 
-    QTest::newRow("nothing to give back")
-        << QStringList{"A=1", "QT_QPA_PLATFORM=xcb"} << QStringList{"A=1", "QT_QPA_PLATFORM=xcb"};
+    QTest::newRow("nothing to give back") << QByteArrayList{"A=1", "QT_QPA_PLATFORM=xcb"}
+                                          << QByteArrayList{"A=1", "QT_QPA_PLATFORM=xcb"};
     QTest::newRow("set for the menu, unset before")
-        << QStringList{"TAVELIN_RESTORE=QT_QPA_PLATFORM", "QT_QPA_PLATFORM=xcb", "A=1"}
-        << QStringList{"A=1"};
+        << QByteArrayList{"TAVELIN_RESTORE=QT_QPA_PLATFORM", "QT_QPA_PLATFORM=xcb", "A=1"}
+        << QByteArrayList{"A=1"};
     QTest::newRow("changed, cleared, kept empty")
-        << QStringList{"TAVELIN_RESTORE=QT_QPA_PLATFORM QT_QPA_PLATFORMTHEME\tQT_STYLE_OVERRIDE",
-                       "QT_QPA_PLATFORM=xcb", "TAVELIN_SAVED_QT_QPA_PLATFORM=wayland;xcb",
-                       "TAVELIN_SAVED_QT_QPA_PLATFORMTHEME=gtk3 = yes",
-                       "TAVELIN_SAVED_QT_STYLE_OVERRIDE="}
-        << QStringList{"QT_QPA_PLATFORM=wayland;xcb", "QT_QPA_PLATFORMTHEME=gtk3 = yes",
-                       "QT_STYLE_OVERRIDE="};
+        << QByteArrayList{"TAVELIN_RESTORE=QT_QPA_PLATFORM QT_QPA_PLATFORMTHEME\tQT_STYLE_OVERRIDE",
+                          "QT_QPA_PLATFORM=xcb", "TAVELIN_SAVED_QT_QPA_PLATFORM=wayland;xcb",
+                          "TAVELIN_SAVED_QT_QPA_PLATFORMTHEME=gtk3 = yes",
+                          "TAVELIN_SAVED_QT_STYLE_OVERRIDE="}
+        << QByteArrayList{"QT_QPA_PLATFORM=wayland;xcb", "QT_QPA_PLATFORMTHEME=gtk3 = yes",
+                          "QT_STYLE_OVERRIDE="};
     QTest::newRow("not a name, or the bookkeeping itself")
-        << QStringList{"TAVELIN_RESTORE=A=1 TAVELIN_RESTORE TAVELIN_SAVED_B B", "B=menu",
-                       "TAVELIN_SAVED_B=user", "A=1"}
-        << QStringList{"A=1", "B=user"};
+        << QByteArrayList{"TAVELIN_RESTORE=A=1 TAVELIN_RESTORE TAVELIN_SAVED_B B 9C", "B=menu",
+                          "TAVELIN_SAVED_B=user", "A=1", "9C=x"}
+        << QByteArrayList{"9C=x", "A=1", "B=user"};
     QTest::newRow("saved without being listed")
-        << QStringList{"TAVELIN_SAVED_C=3", "C=menu"} << QStringList{"C=menu"};
+        << QByteArrayList{"TAVELIN_SAVED_C=3", "C=menu"} << QByteArrayList{"C=menu"};
+    // Values are the system's bytes, whatever their encoding, kept and given back as they are.
+    QTest::newRow("values that are not UTF-8")
+        << QByteArrayList{"TAVELIN_RESTORE=LANGUAGE", "LANGUAGE=C",
+                          "TAVELIN_SAVED_LANGUAGE=caf\xe9", "NAME=caf\xe9 \xff\xfe"}
+        << QByteArrayList{"LANGUAGE=caf\xe9", "NAME=caf\xe9 \xff\xfe"};
 }
 
 void TestProcess::givesBackWhatTheStarterChanged() {
-    QFETCH(QStringList, own);
-    QFETCH(QStringList, expected);
-    QProcessEnvironment environment;
-    for (const QString& variable : own) {
-        const qsizetype equals = variable.indexOf(QLatin1Char('='));
-        environment.insert(variable.left(equals), variable.mid(equals + 1));
-    }
-    QStringList given = services::inheritedEnvironment(environment).toStringList();
-    given.sort();
-    expected.sort();
+    QFETCH(QByteArrayList, own);
+    QFETCH(QByteArrayList, expected);
+    QByteArrayList given = services::inheritedEnvironment(own);
+    std::sort(given.begin(), given.end());
+    std::sort(expected.begin(), expected.end());
     QCOMPARE(given, expected);
 }
 
 // Through a real installer: the probe reports the value of one variable in its environment.
 void TestProcess::installersGetTheStartersValues_data() {
     QTest::addColumn<QByteArray>("saved"); // empty: the starter had none
-    QTest::addColumn<QString>("expected");
+    QTest::addColumn<QByteArray>("expected");
 
-    QTest::newRow("the starter's value") << QByteArray("from the desktop") << "from the desktop";
-    QTest::newRow("none") << QByteArray() << "";
+    QTest::newRow("the starter's value")
+        << QByteArray("from the desktop") << QByteArray("from the desktop");
+    QTest::newRow("none") << QByteArray() << QByteArray();
+    QTest::newRow("not UTF-8") << QByteArray("caf\xe9") << QByteArray("caf\xe9");
 }
 
 void TestProcess::installersGetTheStartersValues() {
     QFETCH(QByteArray, saved);
-    QFETCH(QString, expected);
+    QFETCH(QByteArray, expected);
     MenuFolder folder;
     const InstallerProbe probe(folder.path("records"));
     probe.install(folder.path("probe.sh"));
@@ -373,7 +377,7 @@ void TestProcess::installersGetTheStartersValues() {
 
     QVERIFY2(start.ok(), qPrintable(start.reason()));
     QTRY_COMPARE(probe.runCount(), 1);
-    QCOMPARE(probe.runs().constFirst().tag, expected);
+    QCOMPARE(probe.runs().constFirst().tagBytes, expected);
 }
 
 void TestProcess::startFailure_data() {
