@@ -33,10 +33,17 @@ QString executedName(const QByteArray& name) {
     return name.contains('/') ? text : QStringLiteral("./") + text;
 }
 
+// Whether the kernel would execute the regular file: it asks for an execute bit in the mode
+// whatever access() says, and a FUSE file system may answer access() itself (fuseiso allows a
+// file of mode 0644, whose exec then fails with "Permission denied").
+bool mayExecute(const QByteArray& path, const struct stat& st) {
+    return (st.st_mode & (S_IXUSR | S_IXGRP | S_IXOTH)) != 0 &&
+           ::access(path.constData(), X_OK) == 0;
+}
+
 bool isExecutableFile(const QByteArray& path) {
     struct stat st {};
-    return ::stat(path.constData(), &st) == 0 && S_ISREG(st.st_mode) &&
-           ::access(path.constData(), X_OK) == 0;
+    return ::stat(path.constData(), &st) == 0 && S_ISREG(st.st_mode) && mayExecute(path, st);
 }
 
 // The first bytes of a file the kernel is to run, or nothing when they cannot be read (the
@@ -359,7 +366,7 @@ ProgramStart planProgramStart(const QString& path) {
         start.problem = QStringLiteral("is not a regular file");
         return start;
     }
-    start.executable = ::access(native.constData(), X_OK) == 0;
+    start.executable = mayExecute(native, st);
 
     const Outcome<std::unique_ptr<QFile>> opened = openRegularFile(path);
     if (!opened.ok()) {
