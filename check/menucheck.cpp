@@ -300,15 +300,9 @@ std::optional<StartWay> MenuWalk::checkCommand(const Entry& entry) {
     const QString found = services::findProgram(command.program, m_folder);
     const services::ProgramStart start =
         found.isEmpty() ? services::ProgramStart() : services::planProgramStart(found);
+    // A program without execute permission is no news: nothing on a FAT stick or a disc has
+    // it, and the menu starts such a file as the kernel would with it.
     if (!found.isEmpty() && start.ok()) {
-        if (!start.executable) {
-            // Everything on a FAT stick or a disc lacks the permission; the menu copes.
-            note(field, u"program %1 of %2 has no execute permission: INSTALL starts it through "
-                        u"%3"_s.arg(quote(command.program), label,
-                                    QStringList(QStringList{start.program} +
-                                                start.arguments.mid(0, start.arguments.size() - 1))
-                                        .join(u' ')));
-        }
         if (!checkGivenScript(entry, command))
             return std::nullopt;
         if (const QString shell = hashBangInterpreter(found); keepsCr(shell))
@@ -364,6 +358,14 @@ bool MenuWalk::checkGivenScript(const Entry& entry, const services::Command& com
     // The interpreter opens the path as written, from the menu's folder.
     const QString path = resolve(given->script);
     if (!QFileInfo(path).isFile()) {
+        if (!given->certain) {
+            // An option before it that this check does not know may have taken it as its word.
+            warn(entry.command,
+                 u"%1 may be the script that the command line of %2 gives to %3, and it is not "
+                 u"found in the menu's folder: if it is, %3 starts and fails at once"_s.arg(
+                     quote(given->script), entry.label(), given->interpreter));
+            return true;
+        }
         m_result.diagnostics.append(
             {Severity::Error, entry.command.line, entry.command.column,
              u"script %1 that the command line of %2 gives to %3 is not found in the menu's "

@@ -6,39 +6,71 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <cstring>
 #include <elf.h>
 #include <link.h>
+
+using namespace Qt::StringLiterals;
 
 namespace services {
 
 namespace {
 
+// How an interpreter reads its command line up to the script: which options take the next word
+// (or the rest of their cluster, `-Wignore`), which give it code instead of a script (`-c`,
+// `-mpip`), and which are plain flags. Clusters of one-letter options (`-ec`, `-uB`) are read
+// letter by letter.
 struct Interpreter {
     const char* name;
-    QStringList codeOptions; // options that give the code on the command line
+    const char* wordLetters; // one-letter options that take a word
+    const char* codeLetters; // one-letter options after which no script file follows
+    QStringList wordOptions; // long options that take a word, unless given as --name=word
+    QStringList codeOptions; // long options after which no script file follows
     bool keepsCr = false;
+    bool plusOptions = false; // options may start with + too (`+o nounset`)
 };
 
 const QList<Interpreter>& interpreters() {
+    static const QStringList bashWords{u"--rcfile"_s, u"--init-file"_s};
     static const QList<Interpreter> known{
-        {"sh", {"-c"}, true},
-        {"bash", {"-c"}, true},
-        {"dash", {"-c"}, true},
-        {"ksh", {"-c"}, true},
-        {"zsh", {"-c"}, true},
-        {"python", {"-c", "-m"}},
-        {"python3", {"-c", "-m"}},
-        {"perl", {"-e", "-E"}},
-        {"ruby", {"-e"}},
-        {"node", {"-e", "-p"}},
-        {"nodejs", {"-e", "-p"}},
-        {"lua", {"-e"}},
-        {"php", {"-r"}},
-        {"tclsh", {}},
-        {"wish", {}},
+        {"sh", "oO", "cs", bashWords, {}, true, true},
+        {"bash", "oO", "cs", bashWords, {}, true, true},
+        {"dash", "o", "cs", {}, {}, true, true},
+        {"ksh", "oT", "cs", {}, {}, true, true},
+        {"zsh", "o", "cs", {}, {}, true, true},
+        {"python", "WXQ", "cm", {u"--check-hash-based-pycs"_s}, {u"--help"_s, u"--version"_s}},
+        {"python3", "WX", "cm", {u"--check-hash-based-pycs"_s}, {u"--help"_s, u"--version"_s}},
+        {"perl", "I", "eEvV", {}, {}},
+        {"ruby",
+         "IrCEF",
+         "ev",
+         {u"--encoding"_s, u"--external-encoding"_s, u"--internal-encoding"_s, u"--enable"_s,
+          u"--disable"_s},
+         {u"--version"_s, u"--help"_s}},
+        {"node",
+         "rC",
+         "ep",
+         {u"--require"_s, u"--import"_s, u"--input-type"_s, u"--conditions"_s, u"--loader"_s,
+          u"--experimental-loader"_s, u"--title"_s},
+         {u"--eval"_s, u"--print"_s, u"--version"_s}},
+        {"nodejs",
+         "rC",
+         "ep",
+         {u"--require"_s, u"--import"_s, u"--input-type"_s, u"--conditions"_s, u"--loader"_s,
+          u"--experimental-loader"_s, u"--title"_s},
+         {u"--eval"_s, u"--print"_s, u"--version"_s}},
+        {"lua", "l", "ev", {}, {}},
+        {"php", "cdz", "rRBEFh", {}, {}},
+        {"tclsh", "", "", {u"-encoding"_s}, {}},
+        {"wish", "", "", {u"-encoding"_s}, {}},
     };
     return known;
+}
+
+// Perl's one-letter options whose value is the rest of their cluster, never the next word.
+bool takesClusterRest(const Interpreter& interpreter, QChar letter) {
+    return qstrcmp(interpreter.name, "perl") == 0 && QStringLiteral("0lixCdDMm").contains(letter);
 }
 
 // The libraries that a program opens its windows with. A program that needs one of them directly
@@ -147,20 +179,57 @@ QString besideEntry(const QString& file) {
 std::optional<InterpreterScript> scriptOf(const Command& command) {
     // "python3.11" is python3 too.
     static const QRegularExpression version(QStringLiteral("[0-9.]+$"));
-    QString name = QFileInfo(command.program).fileName();
-    for (const Interpreter& interpreter : interpreters()) {
-        const QString known = QString::fromLatin1(interpreter.name);
-        if (name != known && QString(name).remove(version) != known)
-            continue;
-        for (const QString& argument : command.arguments) {
-            if (interpreter.codeOptions.contains(argument))
-                return std::nullopt;
-            if (argument == QLatin1String("-") || argument == QLatin1String("--"))
-                continue;
-            if (!argument.startsWith(QLatin1Char('-')))
-                return InterpreterScript{name, argument, interpreter.keepsCr};
-        }
+    const QString name = QFileInfo(command.program).fileName();
+    const auto known = std::find_if(
+        interpreters().cbegin(), interpreters().cend(), [&](const Interpreter& interpreter) {
+            const QString known = QLatin1String(interpreter.name);
+            return name == known || QString(name).remove(version) == known;
+        });
+    if (known == interpreters().cend())
         return std::nullopt;
+    const Interpreter& interpreter = *known;
+    bool certain = true;
+    const QStringList& words = command.arguments;
+    for (qsizetype i = 0; i < words.size(); ++i) {
+        const QString& word = words.at(i);
+        const bool plus = interpreter.plusOptions && word.startsWith(QLatin1Char('+'));
+        if (word == QLatin1String("--")) {
+            if (i + 1 < words.size())
+                return InterpreterScript{name, words.at(i + 1), interpreter.keepsCr, certain};
+            return std::nullopt;
+        }
+        // A lone dash is the script read from standard input.
+        if (word == QLatin1String("-"))
+            return std::nullopt;
+        if (word.size() < 2 || (!word.startsWith(QLatin1Char('-')) && !plus))
+            return InterpreterScript{name, word, interpreter.keepsCr, certain};
+        if (word.startsWith(QLatin1String("--")) || interpreter.wordOptions.contains(word) ||
+            interpreter.codeOptions.contains(word)) {
+            const QString option = word.section(QLatin1Char('='), 0, 0);
+            if (interpreter.codeOptions.contains(option))
+                return std::nullopt;
+            if (interpreter.wordOptions.contains(option)) {
+                if (!word.contains(QLatin1Char('=')))
+                    ++i;
+                continue;
+            }
+            // An option this reading does not know may take a word of its own.
+            certain = false;
+            continue;
+        }
+        for (qsizetype at = 1; at < word.size(); ++at) {
+            const QChar letter = word.at(at);
+            if (QLatin1String(interpreter.codeLetters).contains(letter))
+                return std::nullopt;
+            if (takesClusterRest(interpreter, letter))
+                break;
+            if (QLatin1String(interpreter.wordLetters).contains(letter)) {
+                // Its word is the rest of the cluster, or else the next word.
+                if (at + 1 == word.size())
+                    ++i;
+                break;
+            }
+        }
     }
     return std::nullopt;
 }

@@ -26,13 +26,16 @@ struct ConsoleUse {
 ConsoleUse consoleUse(const Command& command, const QString& found, const QString& folder);
 
 // The script that a command line gives to an interpreter that it starts by name (`sh ./setup.sh`,
-// `python3 -u install.py`): the first argument that is not an option, unless an option gives
-// the interpreter its code instead (`sh -c`, `python3 -m`). None when the program is not a known
-// interpreter.
+// `python3 -W ignore install.py`): the first word that is not an option or an option's word,
+// read as that interpreter reads its options. None when an option gives the interpreter its
+// code instead (`sh -c`, `bash -ec`, `python3 -mpip`), when the script comes from standard input,
+// or when the program is not a known interpreter. An option that this reading does not know
+// might take a word of its own, so the script found after one is not certain.
 struct InterpreterScript {
     QString interpreter;  // its name: "sh", "python3"
     QString script;       // as written in the command line
     bool keepsCr = false; // a shell, which reads a CR at a line's end as part of the line
+    bool certain = true;  // every option before it is known
 };
 std::optional<InterpreterScript> scriptOf(const Command& command);
 

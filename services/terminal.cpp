@@ -15,10 +15,13 @@ QStringList optionsFor(const QString& program) {
     if (name == QLatin1String("xdg-terminal-exec") || name == QLatin1String("kitty") ||
         name == QLatin1String("foot"))
         return {};
-    if (name == QLatin1String("gnome-terminal"))
+    if (name == QLatin1String("gnome-terminal") || name == QLatin1String("kgx") ||
+        name == QLatin1String("ptyxis"))
         return {QStringLiteral("--")};
+    if (name == QLatin1String("wezterm"))
+        return {QStringLiteral("start"), QStringLiteral("--")};
     if (name == QLatin1String("xfce4-terminal") || name == QLatin1String("mate-terminal") ||
-        name == QLatin1String("terminator"))
+        name == QLatin1String("terminator") || name == QLatin1String("tilix"))
         return {QStringLiteral("-x")};
     return {QStringLiteral("-e")};
 }
@@ -47,12 +50,16 @@ std::optional<Terminal> findTerminal() {
                            QStringLiteral("x-terminal-emulator")};
     if (const QString chosen = qEnvironmentVariable("TERMINAL"); !chosen.isEmpty())
         candidates << chosen;
-    candidates << QStringList{QStringLiteral("gnome-terminal"), QStringLiteral("konsole"),
+    // GNOME's terminal as it was and as it is (Console, kgx), and as some distributions have it
+    // (Ptyxis), then those of KDE, Xfce, MATE, LXQt, LXDE and the common others.
+    candidates << QStringList{QStringLiteral("gnome-terminal"), QStringLiteral("kgx"),
+                              QStringLiteral("ptyxis"),         QStringLiteral("konsole"),
                               QStringLiteral("xfce4-terminal"), QStringLiteral("mate-terminal"),
-                              QStringLiteral("qterminal"),      QStringLiteral("terminator"),
+                              QStringLiteral("qterminal"),      QStringLiteral("lxterminal"),
+                              QStringLiteral("tilix"),          QStringLiteral("terminator"),
                               QStringLiteral("alacritty"),      QStringLiteral("kitty"),
-                              QStringLiteral("foot"),           QStringLiteral("urxvt"),
-                              QStringLiteral("xterm")};
+                              QStringLiteral("wezterm"),        QStringLiteral("foot"),
+                              QStringLiteral("urxvt"),          QStringLiteral("xterm")};
     for (const QString& candidate : candidates) {
         const QString found = candidate.contains(QLatin1Char('/'))
                                   ? (QFileInfo(candidate).isExecutable() ? candidate : QString())

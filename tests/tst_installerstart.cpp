@@ -136,6 +136,17 @@ void TestInstallerStart::findsTheDesktopsTerminal_data() {
     QTest::newRow("$TERMINAL not installed")
         << all.mid(3) << QByteArray(":9") << QByteArray("nothere") << "gnome-terminal"
         << QStringList{"--"};
+    // The desktops whose only terminal is a newer one, each with its way of taking a command.
+    QTest::newRow("GNOME Console") << QStringList{"kgx", "xterm"} << QByteArray(":9")
+                                   << QByteArray() << "kgx" << QStringList{"--"};
+    QTest::newRow("Ptyxis") << QStringList{"ptyxis"} << QByteArray(":9") << QByteArray() << "ptyxis"
+                            << QStringList{"--"};
+    QTest::newRow("LXTerminal") << QStringList{"lxterminal"} << QByteArray(":9") << QByteArray()
+                                << "lxterminal" << QStringList{"-e"};
+    QTest::newRow("Tilix") << QStringList{"tilix"} << QByteArray(":9") << QByteArray() << "tilix"
+                           << QStringList{"-x"};
+    QTest::newRow("WezTerm") << QStringList{"wezterm"} << QByteArray(":9") << QByteArray()
+                             << "wezterm" << QStringList{"start", "--"};
     QTest::newRow("xterm last") << QStringList{"xterm"} << QByteArray(":9") << QByteArray()
                                 << "xterm" << QStringList{"-e"};
     QTest::newRow("none installed")
@@ -257,28 +268,39 @@ void TestInstallerStart::scriptGivenToAnInterpreter_data() {
     QTest::addColumn<QString>("interpreter"); // empty: no script is given
     QTest::addColumn<QString>("script");
     QTest::addColumn<bool>("keepsCr");
+    QTest::addColumn<bool>("certain");
 
-    QTest::newRow("sh") << "sh ./setup.sh --quiet"
-                        << "sh"
-                        << "./setup.sh" << true;
-    QTest::newRow("by path, with options") << "/bin/bash -e -x setup.sh"
-                                           << "bash"
-                                           << "setup.sh" << true;
-    QTest::newRow("python, versioned") << "python3.11 -u install.py a"
-                                       << "python3.11"
-                                       << "install.py" << false;
-    QTest::newRow("code on the command line") << "sh -c ./setup.sh"
-                                              << ""
-                                              << "" << false;
-    QTest::newRow("a module") << "python3 -m pip install x"
-                              << ""
-                              << "" << false;
-    QTest::newRow("no script") << "bash"
-                               << ""
-                               << "" << false;
-    QTest::newRow("not an interpreter") << "./shell ./setup.sh"
-                                        << ""
-                                        << "" << false;
+    const auto row = [](const char* name, const QString& line, const QString& interpreter,
+                        const QString& script, bool keepsCr, bool certain) {
+        QTest::newRow(name) << line << interpreter << script << keepsCr << certain;
+    };
+    row("sh", u"sh ./setup.sh --quiet"_s, u"sh"_s, u"./setup.sh"_s, true, true);
+    row("by path, with flags", u"/bin/bash -e -x setup.sh"_s, u"bash"_s, u"setup.sh"_s, true, true);
+    row("an option's word", u"sh -o errexit ./setup.sh"_s, u"sh"_s, u"./setup.sh"_s, true, true);
+    row("a + option's word", u"bash +o nounset -O extglob ./setup.sh"_s, u"bash"_s, u"./setup.sh"_s,
+        true, true);
+    row("a long option's word", u"bash --rcfile rc ./setup.sh"_s, u"bash"_s, u"./setup.sh"_s, true,
+        true);
+    row("flags in a cluster", u"bash -ex ./setup.sh"_s, u"bash"_s, u"./setup.sh"_s, true, true);
+    row("code in a cluster", u"bash -ec ./setup.sh"_s, {}, {}, false, true);
+    row("code on the command line", u"sh -c ./setup.sh"_s, {}, {}, false, true);
+    row("read from standard input", u"sh -s ./setup.sh"_s, {}, {}, false, true);
+    row("python, versioned", u"python3.11 -u install.py a"_s, u"python3.11"_s, u"install.py"_s,
+        false, true);
+    row("python's -W and -X", u"python3 -W ignore -X utf8 ./install.py"_s, u"python3"_s,
+        u"./install.py"_s, false, true);
+    row("python's -W attached", u"python3 -Wignore ./install.py"_s, u"python3"_s, u"./install.py"_s,
+        false, true);
+    row("a module", u"python3 -m pip install x"_s, {}, {}, false, true);
+    row("a module attached", u"python3 -mpip install x"_s, {}, {}, false, true);
+    row("perl's -I", u"perl -I lib -w install.pl"_s, u"perl"_s, u"install.pl"_s, false, true);
+    row("perl's -Mstrict", u"perl -Mstrict install.pl"_s, u"perl"_s, u"install.pl"_s, false, true);
+    row("node's -r", u"node -r ./hook.js install.js"_s, u"node"_s, u"install.js"_s, false, true);
+    row("after --", u"python3 -- -install.py"_s, u"python3"_s, u"-install.py"_s, false, true);
+    row("an unknown option", u"node --frobnicate install.js"_s, u"node"_s, u"install.js"_s, false,
+        false);
+    row("no script", u"bash"_s, {}, {}, false, true);
+    row("not an interpreter", u"./shell ./setup.sh"_s, {}, {}, false, true);
 }
 
 void TestInstallerStart::scriptGivenToAnInterpreter() {
@@ -286,6 +308,7 @@ void TestInstallerStart::scriptGivenToAnInterpreter() {
     QFETCH(QString, interpreter);
     QFETCH(QString, script);
     QFETCH(bool, keepsCr);
+    QFETCH(bool, certain);
 
     const std::optional<services::InterpreterScript> given =
         services::scriptOf(services::splitCommandLine(commandLine));
@@ -295,6 +318,7 @@ void TestInstallerStart::scriptGivenToAnInterpreter() {
     QCOMPARE(given->interpreter, interpreter);
     QCOMPARE(given->script, script);
     QCOMPARE(given->keepsCr, keepsCr);
+    QCOMPARE(given->certain, certain);
 }
 
 // With a display and a terminal, a script starts in the terminal with the words that it would
