@@ -1,11 +1,9 @@
 #include "check/menucheck.h"
 
 #include "menu/menufile.h"
-#include "services/consoleprogram.h"
 #include "services/findfile.h"
+#include "services/installerplan.h"
 #include "services/picture.h"
-#include "services/process.h"
-#include "services/programfile.h"
 #include "services/regularfile.h"
 
 #include <QDir>
@@ -93,7 +91,8 @@ private:
     bool checkPicture(const Entry& entry);
     std::optional<StartWay> checkCommand(const Entry& entry);
     void checkShellWords(const Entry& entry, const services::Command& command);
-    bool checkGivenScript(const Entry& entry, const services::Command& command);
+    bool checkGivenScript(const Entry& entry,
+                          const std::optional<services::InterpreterScript>& given);
     void checkLineEnds(const Entry& entry, const QString& script, const QString& shell);
     void checkCut(const Entry& entry, const MenuField& field, const QString& what);
     void checkWrittenPath(const MenuField& field, const QString& path);
@@ -270,62 +269,43 @@ bool keepsCr(const QString& interpreter) {
     return shells.contains(QFileInfo(interpreter).fileName());
 }
 
-// The interpreter that a script's #! line names, looking through `env`; empty for a file that is
-// not a script.
-QString hashBangInterpreter(const QString& path) {
-    const services::Outcome<std::unique_ptr<QFile>> opened = services::openRegularFile(path);
-    if (!opened.ok())
-        return {};
-    const QByteArray line = opened.value()->readLine(256);
-    if (!line.startsWith("#!"))
-        return {};
-    const QList<QByteArray> words = line.mid(2).simplified().split(' ');
-    const QString interpreter = QFile::decodeName(words.value(0));
-    if (QFileInfo(interpreter).fileName() == u"env"_s && words.size() > 1)
-        return QFile::decodeName(words.at(1));
-    return interpreter;
-}
-
 std::optional<StartWay> MenuWalk::checkCommand(const Entry& entry) {
     const MenuField& field = entry.command;
     const QString label = entry.label();
-    const services::Command command = services::splitCommandLine(field.value);
+    // The menu starts installers in its own folder, so that is where the plan is made.
+    const services::InstallerPlan plan = services::planInstaller(field.value, m_folder);
+    const services::Command& command = plan.command;
     if (command.program.isEmpty()) {
         warn(field, u"%1 has an empty command line: INSTALL will report Error 900"_s.arg(label));
         return std::nullopt;
     }
     checkWrittenPath(field, command.program);
     checkShellWords(entry, command);
-    // The menu starts installers in its own folder, so that is where the lookup runs.
-    const QString found = services::findProgram(command.program, m_folder);
-    const services::ProgramStart start =
-        found.isEmpty() ? services::ProgramStart() : services::planProgramStart(found);
     // A program without execute permission is no news: nothing on a FAT stick or a disc has
     // it, and the menu starts such a file as the kernel would with it.
-    if (!found.isEmpty() && start.ok()) {
-        if (!checkGivenScript(entry, command))
+    if (plan.ok() && plan.start.ok()) {
+        if (!checkGivenScript(entry, plan.script))
             return std::nullopt;
-        if (const QString shell = hashBangInterpreter(found); keepsCr(shell))
-            checkLineEnds(entry, found, QFileInfo(shell).fileName());
-        const services::ConsoleUse use = services::consoleUse(command, found, m_folder);
-        return StartWay{use.terminal, use.reason};
+        if (keepsCr(plan.start.interpreter))
+            checkLineEnds(entry, plan.found, QFileInfo(plan.start.interpreter).fileName());
+        return StartWay{plan.console.terminal, plan.console.reason};
     }
     QString problem;
-    if (!found.isEmpty())
-        problem = start.problem;
+    if (!plan.found.isEmpty())
+        problem = plan.start.problem;
     else if (!command.program.contains(u'/') && !command.program.contains(u'\\'))
         problem = u"is not found in the menu's folder or on PATH"_s;
     else if (QDir::isRelativePath(command.program))
         problem = u"is not found in the menu's folder"_s;
     else
         problem = u"is not found"_s;
-    QStringList parts{u"program %1 of %2 %3: %4"_s.arg(
-        quote(command.program), label, problem,
-        start.startsAndFails ? u"INSTALL starts it, and it fails at once"_s
-                             : u"INSTALL will report Error 900"_s)};
+    QStringList parts{
+        u"program %1 of %2 %3: %4"_s.arg(quote(command.program), label, problem,
+                                         plan.ok() ? u"INSTALL starts it, and it fails at once"_s
+                                                   : u"INSTALL will report Error 900"_s)};
     if (isPicture(field.value))
         parts << u"the command field is a picture, so the fields look shifted"_s;
-    if (found.isEmpty())
+    if (plan.found.isEmpty())
         parts << shiftHint(positionOf(field));
     warn(field, parts.join(u"; "_s));
     return std::nullopt;
@@ -351,8 +331,8 @@ void MenuWalk::checkShellWords(const Entry& entry, const services::Command& comm
 // An interpreter named in the command line (`sh ./setup.sh`) starts whatever follows it, so
 // INSTALL cannot see that the script is missing: the interpreter starts and fails at once.
 // Returns false when the script is missing.
-bool MenuWalk::checkGivenScript(const Entry& entry, const services::Command& command) {
-    const std::optional<services::InterpreterScript> given = services::scriptOf(command);
+bool MenuWalk::checkGivenScript(const Entry& entry,
+                                const std::optional<services::InterpreterScript>& given) {
     if (!given)
         return true;
     // The interpreter opens the path as written, from the menu's folder.

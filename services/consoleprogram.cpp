@@ -7,9 +7,6 @@
 #include <QRegularExpression>
 
 #include <algorithm>
-#include <cstring>
-#include <elf.h>
-#include <link.h>
 
 using namespace Qt::StringLiterals;
 
@@ -71,81 +68,6 @@ const QList<Interpreter>& interpreters() {
 // Perl's one-letter options whose value is the rest of their cluster, never the next word.
 bool takesClusterRest(const Interpreter& interpreter, QChar letter) {
     return qstrcmp(interpreter.name, "perl") == 0 && QStringLiteral("0lixCdDMm").contains(letter);
-}
-
-// The libraries that a program opens its windows with. A program that needs one of them directly
-// draws on the screen; every other one is taken to write to a terminal.
-bool isDisplayLibrary(const QByteArray& name) {
-    static const char* const prefixes[] = {
-        "libX",      "libxcb", "libwayland-client", "libgtk-", "libgdk-", "libQt5Gui", "libQt6Gui",
-        "libQtGui",  "libSDL", "libglfw",           "libGL.",  "libGLX",  "libEGL",    "libfltk",
-        "libwx_gtk", "libtk",  "libsfml-window",
-    };
-    for (const char* prefix : prefixes) {
-        if (name.startsWith(prefix))
-            return true;
-    }
-    return false;
-}
-
-// The libraries that an ELF program of this machine names (DT_NEEDED), read through its program
-// headers, which every program has, stripped or not.
-QList<QByteArray> neededLibraries(QFile& file) {
-    using Header = ElfW(Ehdr);
-    using Segment = ElfW(Phdr);
-    using Dynamic = ElfW(Dyn);
-    Header header{};
-    if (!file.seek(0) ||
-        file.read(reinterpret_cast<char*>(&header), sizeof header) != qint64(sizeof header) ||
-        std::memcmp(header.e_ident, ELFMAG, SELFMAG) != 0 ||
-        header.e_phentsize != sizeof(Segment) || header.e_phnum > 65536 / sizeof(Segment))
-        return {};
-    QList<Segment> segments(header.e_phnum);
-    const qint64 tableSize = qint64(segments.size()) * qint64(sizeof(Segment));
-    if (!file.seek(qint64(header.e_phoff)) ||
-        file.read(reinterpret_cast<char*>(segments.data()), tableSize) != tableSize)
-        return {};
-    // Addresses in the dynamic section are where the program is loaded; the loadable segments
-    // say where in the file that is.
-    const auto fileOffset = [&segments](quint64 address) -> qint64 {
-        for (const Segment& s : segments) {
-            if (s.p_type == PT_LOAD && address >= s.p_vaddr && address - s.p_vaddr < s.p_filesz)
-                return qint64(address - s.p_vaddr + s.p_offset);
-        }
-        return -1;
-    };
-    for (const Segment& s : segments) {
-        if (s.p_type != PT_DYNAMIC || s.p_filesz > 1024 * 1024 || !file.seek(qint64(s.p_offset)))
-            continue;
-        const QByteArray section = file.read(qint64(s.p_filesz));
-        QList<quint64> names;
-        quint64 strings = 0;
-        quint64 stringsSize = 0;
-        for (qsizetype at = 0; at + qsizetype(sizeof(Dynamic)) <= section.size();
-             at += sizeof(Dynamic)) {
-            Dynamic entry{};
-            std::memcpy(&entry, section.constData() + at, sizeof entry);
-            if (entry.d_tag == DT_NULL)
-                break;
-            if (entry.d_tag == DT_NEEDED)
-                names << quint64(entry.d_un.d_val);
-            else if (entry.d_tag == DT_STRTAB)
-                strings = quint64(entry.d_un.d_ptr);
-            else if (entry.d_tag == DT_STRSZ)
-                stringsSize = quint64(entry.d_un.d_val);
-        }
-        const qint64 at = fileOffset(strings);
-        if (at < 0 || stringsSize > 1024 * 1024 || !file.seek(at))
-            return {};
-        const QByteArray table = file.read(qint64(stringsSize));
-        QList<QByteArray> libraries;
-        for (const quint64 name : names) {
-            if (name < quint64(table.size()))
-                libraries << QByteArray(table.constData() + name);
-        }
-        return libraries;
-    }
-    return {};
 }
 
 // What a desktop entry's Terminal key says, if it has one.
@@ -234,7 +156,8 @@ std::optional<InterpreterScript> scriptOf(const Command& command) {
     return std::nullopt;
 }
 
-ConsoleUse consoleUse(const Command& command, const QString& found, const QString& folder) {
+ConsoleUse consoleUse(const Command& command, const ProgramStart& start, const QString& found,
+                      const QString& folder) {
     QString installer = found;
     if (const std::optional<InterpreterScript> script = scriptOf(command)) {
         installer = QDir::isAbsolutePath(script->script) || folder.isEmpty()
@@ -247,18 +170,10 @@ ConsoleUse consoleUse(const Command& command, const QString& found, const QStrin
                                .arg(QFileInfo(entry).fileName(),
                                     *terminal ? QStringLiteral("true") : QStringLiteral("false"))};
     }
-    if (installer != found)
+    if (installer != found || start.isScript)
         return {true, QStringLiteral("it is a script")};
-    const Outcome<std::unique_ptr<QFile>> opened = openRegularFile(found);
-    if (!opened.ok())
-        return {true, QStringLiteral("it cannot be read")};
-    QFile& file = *opened.value();
-    if (file.peek(2) == "#!")
-        return {true, QStringLiteral("it is a script")};
-    for (const QByteArray& library : neededLibraries(file)) {
-        if (isDisplayLibrary(library))
-            return {false, QStringLiteral("it links %1").arg(QString::fromUtf8(library))};
-    }
+    if (!start.displayLibrary.isEmpty())
+        return {false, QStringLiteral("it links %1").arg(start.displayLibrary)};
     return {true, QStringLiteral("it links no display library")};
 }
 

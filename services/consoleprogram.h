@@ -1,6 +1,7 @@
 #pragma once
 
 #include "services/process.h"
+#include "services/programfile.h"
 
 #include <QString>
 
@@ -22,8 +23,11 @@ struct ConsoleUse {
     QString reason; // why, as a phrase: "it is a script", "it links libX11.so.6"
 };
 
-// found is findProgram() of command's program; relative paths are read from folder.
-ConsoleUse consoleUse(const Command& command, const QString& found, const QString& folder);
+// found is findProgram() of command's program and start its planProgramStart(); relative paths
+// are read from folder. Only the desktop entry is read here: what the program file is, its
+// plan has read already.
+ConsoleUse consoleUse(const Command& command, const ProgramStart& start, const QString& found,
+                      const QString& folder);
 
 // The script that a command line gives to an interpreter that it starts by name (`sh ./setup.sh`,
 // `python3 -W ignore install.py`): the first word that is not an option or an option's word,

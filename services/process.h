@@ -37,11 +37,12 @@ struct QuickFailure;
 // process id: nothing waits for it and it outlives the menu. Fails when the command line is empty,
 // its program is not found or cannot be started. Neither system hands the program any open file
 // of the menu's.
-// On Linux the line is split and the program found as above, and a program without execute
-// permission starts as planProgramStart() says. An installer that needs a terminal (consoleUse())
-// starts in the desktop's terminal emulator (findTerminal()) when there is one, with the same
-// program and arguments, and onQuickFailure hears of a process that fails at once
-// (startWatched()).
+// On Linux it starts as its planInstaller() says: whatever the plan refuses is refused, with
+// or without a terminal, and a program without execute permission starts through its
+// interpreter or loader. An installer that needs a terminal starts in the desktop's terminal
+// emulator (findTerminal()) when there is one, with the same program and arguments, and
+// onQuickFailure hears of a process that fails at once (startWatched()), and that it had no
+// terminal where it needed one.
 // On Windows the line goes to CreateProcess as it is, whose own rules find the program (in the
 // menu's folder among other places) and start a .bat or .cmd file through the command
 // interpreter; a Windows Installer package (.msi) is opened by msiexec as Explorer opens it.

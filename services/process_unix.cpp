@@ -1,8 +1,7 @@
 #include "services/process.h"
 
-#include "services/consoleprogram.h"
 #include "services/inheritedenvironment.h"
-#include "services/programfile.h"
+#include "services/installerplan.h"
 #include "services/terminal.h"
 #include "services/watchedprocess.h"
 
@@ -47,32 +46,34 @@ QList<QByteArray> ownEnvironment() {
 
 Outcome<qint64> startCommandLine(const QString& commandLine,
                                  std::function<void(const QuickFailure&)> onQuickFailure) {
-    const Command command = splitCommandLine(commandLine);
-    if (command.program.isEmpty())
-        return Failure{QStringLiteral("the command line is empty")};
-    const QString program = findProgram(command.program, QStringLiteral("."));
-    if (program.isEmpty())
-        return Failure{QStringLiteral("program \"%1\" is not found").arg(command.program)};
-    // An executable file starts as the kernel decides; what stands in the way of one without
-    // execute permission is known before anything starts.
-    const ProgramStart plan = planProgramStart(program);
-    if (!plan.executable && !plan.ok())
-        return Failure{QStringLiteral("program \"%1\" %2").arg(program, plan.problem)};
+    // No working directory is given to the installer: it inherits the menu's own, as the very
+    // folder it is, and relative paths are read from there.
+    const InstallerPlan plan = planInstaller(commandLine, QStringLiteral("."));
+    if (!plan.ok())
+        return Failure{plan.problem};
 
     keepDescriptorsFromChildren();
-    // No working directory is given: the installer inherits the menu's own, as the very folder
-    // it is, and relative paths are read from there.
-    Command started{plan.program, plan.arguments + command.arguments};
-    if (const std::optional<Terminal> terminal = findTerminal();
-        terminal && consoleUse(command, program, QStringLiteral(".")).terminal)
-        started = inTerminal(*terminal, started);
+    Command started = plan.started();
+    if (plan.console.terminal) {
+        if (const std::optional<Terminal> terminal = findTerminal()) {
+            started = inTerminal(*terminal, started);
+        } else if (onQuickFailure) {
+            // It starts all the same, with nothing to talk to: if it fails at once, that is why.
+            onQuickFailure = [report = std::move(onQuickFailure),
+                              why = plan.console.reason](QuickFailure failure) {
+                failure.noTerminal = why;
+                report(failure);
+            };
+        }
+    }
     const Outcome<qint64> pid =
         startWatched(started, inheritedEnvironment(ownEnvironment()), std::move(onQuickFailure));
     if (!pid.ok()) {
         return Failure{
-            plan.ok()
-                ? QStringLiteral("program \"%1\" cannot be started: %2").arg(program, pid.reason())
-                : QStringLiteral("program \"%1\" %2").arg(program, plan.problem)};
+            plan.start.ok()
+                ? QStringLiteral("program \"%1\" cannot be started: %2")
+                      .arg(plan.found, pid.reason())
+                : QStringLiteral("program \"%1\" %2").arg(plan.found, plan.start.problem)};
     }
     return pid;
 }

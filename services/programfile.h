@@ -22,6 +22,13 @@ struct ProgramStart {
     QString problem;
     bool executable = false;     // the file has execute permission: the kernel decides
     bool startsAndFails = false; // the kernel starts it all the same, and it fails at once
+    // For a program of this machine: the first display library (X, Wayland, GTK, Qt, SDL, GL,
+    // Tk...) that it links directly, as its file names it; empty when it links none.
+    QString displayLibrary;
+    // For a script: the interpreter that its #! line names, the one `env` is asked for where
+    // the line runs it through env ("/bin/sh", "python3").
+    QString interpreter;
+    bool isScript = false;
 
     bool ok() const { return problem.isEmpty(); }
 };

@@ -3,6 +3,7 @@
 
 #include <QFile>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstring>
@@ -158,6 +159,7 @@ QString interpreterProblem(const QByteArray& interpreter, bool executable) {
 // after the blanks that follow it, trailing blanks dropped, as one argument. Without the
 // execute permission the menu also drops the CR that a Windows line end leaves.
 void planScript(ProgramStart& start, const QByteArray& head, bool wholeFile) {
+    start.isScript = true;
     const qsizetype end = head.indexOf('\n');
     QByteArray line = head.mid(2, end < 0 ? -1 : end - 2);
     const bool cut = end < 0 && !wholeFile;
@@ -185,6 +187,16 @@ void planScript(ProgramStart& start, const QByteArray& head, bool wholeFile) {
         argument.remove(0, 1);
     while (!argument.isEmpty() && isBlank(argument.back()))
         argument.chop(1);
+    start.interpreter = QFile::decodeName(interpreter);
+    if (interpreter.endsWith("/env")) {
+        // `env` runs the first word of its arguments that is not an option (`env -S bash -e`).
+        for (const QByteArray& word : argument.simplified().split(' ')) {
+            if (!word.isEmpty() && !word.startsWith('-') && !word.contains('=')) {
+                start.interpreter = QFile::decodeName(word);
+                break;
+            }
+        }
+    }
 
     start.problem = interpreterProblem(interpreter, start.executable);
     if (start.ok() && start.executable && argument.endsWith('\r')) {
@@ -242,6 +254,88 @@ QString kindName(const ElfIdentity& identity) {
         name += identity.data == ELFDATA2MSB ? QStringLiteral(", big-endian")
                                              : QStringLiteral(", little-endian");
     return name;
+}
+
+// The libraries that a program opens its windows with. A program that needs one of them directly
+// draws on the screen; every other one is taken to write to a terminal.
+bool isDisplayLibrary(const char* name, qsizetype size) {
+    static const char* const prefixes[] = {
+        "libX",      "libxcb", "libwayland-client", "libgtk-", "libgdk-", "libQt5Gui", "libQt6Gui",
+        "libQtGui",  "libSDL", "libglfw",           "libGL.",  "libGLX",  "libEGL",    "libfltk",
+        "libwx_gtk", "libtk",  "libsfml-window",
+    };
+    const QByteArrayView text(name, size);
+    for (const char* prefix : prefixes) {
+        if (text.startsWith(QByteArrayView(prefix)))
+            return true;
+    }
+    return false;
+}
+
+// Bounds of the dynamic section's reading: a real program names a few dozen libraries in a
+// section of a few kilobytes; a crafted one may name tens of thousands.
+constexpr quint64 kMaxDynamicBytes = 64 * 1024;
+constexpr quint64 kMaxStringBytes = 1024 * 1024;
+constexpr qsizetype kMaxLibraryName = 256;
+
+// The first display library that a program of this machine names (DT_NEEDED), read through its
+// program headers, which every program has, stripped or not; empty when it names none. Each name
+// is compared where it lies in the string table, so the cost is bounded by the two reads.
+QString displayLibraryOf(QFile& file, const ElfW(Ehdr) & header, const QByteArray& table) {
+    using Segment = ElfW(Phdr);
+    using Dynamic = ElfW(Dyn);
+    QList<Segment> segments(header.e_phnum);
+    std::memcpy(segments.data(), table.constData(), size_t(table.size()));
+    // Addresses in the dynamic section are where the program is loaded; the loadable segments
+    // say where in the file that is.
+    const auto fileOffset = [&segments](quint64 address) -> qint64 {
+        for (const Segment& s : segments) {
+            if (s.p_type == PT_LOAD && address >= s.p_vaddr && address - s.p_vaddr < s.p_filesz)
+                return qint64(address - s.p_vaddr + s.p_offset);
+        }
+        return -1;
+    };
+    for (const Segment& s : segments) {
+        if (s.p_type != PT_DYNAMIC)
+            continue;
+        if (!file.seek(qint64(s.p_offset)))
+            return {};
+        const QByteArray section =
+            file.read(qint64(std::min<quint64>(s.p_filesz, kMaxDynamicBytes)));
+        QList<quint64> names;
+        quint64 strings = 0;
+        quint64 stringsSize = 0;
+        for (qsizetype at = 0; at + qsizetype(sizeof(Dynamic)) <= section.size();
+             at += sizeof(Dynamic)) {
+            Dynamic entry{};
+            std::memcpy(&entry, section.constData() + at, sizeof entry);
+            if (entry.d_tag == DT_NULL)
+                break;
+            if (entry.d_tag == DT_NEEDED)
+                names << quint64(entry.d_un.d_val);
+            else if (entry.d_tag == DT_STRTAB)
+                strings = quint64(entry.d_un.d_ptr);
+            else if (entry.d_tag == DT_STRSZ)
+                stringsSize = quint64(entry.d_un.d_val);
+        }
+        const qint64 at = fileOffset(strings);
+        if (names.isEmpty() || at < 0 || !file.seek(at))
+            return {};
+        const QByteArray text = file.read(qint64(std::min(stringsSize, kMaxStringBytes)));
+        for (const quint64 name : names) {
+            if (name >= quint64(text.size()))
+                continue;
+            const char* start = text.constData() + name;
+            const qsizetype room =
+                std::min<qsizetype>(text.size() - qsizetype(name), kMaxLibraryName);
+            const auto* end = static_cast<const char*>(std::memchr(start, '\0', size_t(room)));
+            const qsizetype length = end ? end - start : room;
+            if (isDisplayLibrary(start, length))
+                return QString::fromUtf8(start, length);
+        }
+        return {};
+    }
+    return {};
 }
 
 QString cutShort(qint64 size) {
@@ -334,6 +428,7 @@ void planElf(ProgramStart& start, QFile& file) {
                             .arg(quoted(loader));
         return;
     }
+    start.displayLibrary = displayLibraryOf(file, header, table);
     if (start.executable)
         return;
     if (!namesLoader) {

@@ -20,6 +20,9 @@ struct QuickFailure {
     int signal = 0;     // the signal that ended it, or 0
     QString signalName; // that signal as the system describes it
     QString errorLines; // the last few lines it wrote to standard error
+    // Why it needed a terminal where none was found ("it is a script"); empty when it had what
+    // it needed.
+    QString noTerminal;
 };
 using QuickFailureHandler = std::function<void(const QuickFailure&)>;
 

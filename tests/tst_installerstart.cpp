@@ -1,7 +1,9 @@
 #include "services/consoleprogram.h"
+#include "services/installerplan.h"
 #include "services/process.h"
 #include "services/terminal.h"
 #include "services/watchedprocess.h"
+#include "tests/elfbytes.h"
 #include "tests/installerprobe.h"
 #include "tests/menufolder.h"
 #include "tests/standarderror.h"
@@ -17,6 +19,7 @@
 
 #include <csignal>
 #include <ctime>
+#include <elf.h>
 #include <sys/wait.h>
 
 using namespace Qt::StringLiterals;
@@ -109,6 +112,9 @@ private slots:
     void scriptGivenToAnInterpreter_data();
     void scriptGivenToAnInterpreter();
     void consoleInstallerStartsInTheTerminal();
+    void planDecidesEveryStart_data();
+    void planDecidesEveryStart();
+    void hostileLibraryListIsReadWithinBounds();
     void quickFailureIsHeard_data();
     void quickFailureIsHeard();
     void endsThatAreNoFailure_data();
@@ -233,6 +239,9 @@ void TestInstallerStart::consoleOrWindow_data() {
         << "sh ./setup.sh --quiet" << true << "it is a script";
     QTest::newRow("the desktop entry of the script an interpreter is given")
         << "sh -e dialog.sh" << false << "its desktop entry \"dialog.desktop\" says Terminal=false";
+    QTest::newRow("the script after an option's word")
+        << "sh -o errexit dialog.sh" << false
+        << "its desktop entry \"dialog.desktop\" says Terminal=false";
 }
 
 void TestInstallerStart::consoleOrWindow() {
@@ -255,12 +264,10 @@ void TestInstallerStart::consoleOrWindow() {
              "[Desktop Entry]\nName=Text\n Terminal = true\n[Desktop Action x]\nTerminal=false\n",
              false);
 
-    const services::Command command = services::splitCommandLine(commandLine);
-    const QString found = services::findProgram(command.program, u"."_s);
-    QVERIFY(!found.isEmpty());
-    const services::ConsoleUse use = services::consoleUse(command, found, u"."_s);
-    QCOMPARE(use.reason, reason);
-    QCOMPARE(use.terminal, terminal);
+    const services::InstallerPlan plan = services::planInstaller(commandLine, u"."_s);
+    QVERIFY2(plan.ok(), qPrintable(plan.problem));
+    QCOMPARE(plan.console.reason, reason);
+    QCOMPARE(plan.console.terminal, terminal);
 }
 
 void TestInstallerStart::scriptGivenToAnInterpreter_data() {
@@ -351,6 +358,98 @@ void TestInstallerStart::consoleInstallerStartsInTheTerminal() {
             arguments = run.arguments;
     }
     QCOMPARE(arguments, (QStringList{"one", "two words"}));
+}
+
+// What the plan promises (and tavelin-check says, from the same plan) is what INSTALL does,
+// whatever the file, its execute permission and the desktop's terminal: a refusal is a
+// refusal in a terminal too, and only what talks through a terminal gets one.
+void TestInstallerStart::planDecidesEveryStart_data() {
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<bool>("executable");
+    QTest::addColumn<bool>("terminalPresent");
+    QTest::addColumn<bool>("starts");
+    QTest::addColumn<bool>("needsTerminal");
+
+    QFile windowed(displayProgram());
+    QVERIFY(windowed.open(QIODevice::ReadOnly));
+    QFile console(QFileInfo(QStandardPaths::findExecutable(u"true"_s)).canonicalFilePath());
+    QVERIFY(console.open(QIODevice::ReadOnly));
+    QByteArray foreign = elfbytes::shell();
+    QVERIFY(foreign.size() > 20);
+    foreign[18] = char(EM_AARCH64 & 0xff); // e_machine, little-endian
+    foreign[19] = char(EM_AARCH64 >> 8);
+    const struct {
+        const char* kind;
+        QByteArray content;
+        bool starts;
+        bool needsTerminal;
+    } kinds[] = {
+        {"program with a window", windowed.readAll(), true, false},
+        {"console program", console.readAll(), true, true},
+        {"script", "#!/bin/sh\nexit 0\n", true, true},
+        {"Windows program", QByteArray("MZ\x90\0\3\0\0\0", 8) + QByteArray(120, '\0'), false,
+         false},
+        // Were it run as shell commands, it would leave a file behind.
+        {"text without #!", ": > ran-as-shell-commands\n", false, false},
+        {"script with a missing interpreter", "#!/nonexistent/sh\nexit 0\n", false, false},
+        {"program for another computer", foreign, false, false},
+    };
+    for (const auto& kind : kinds) {
+        for (const bool executable : {true, false}) {
+            for (const bool terminalPresent : {true, false}) {
+                QTest::addRow("%s, %s, %s", kind.kind, executable ? "executable" : "not executable",
+                              terminalPresent ? "a terminal" : "no terminal")
+                    << kind.content << executable << terminalPresent << kind.starts
+                    << kind.needsTerminal;
+            }
+        }
+    }
+}
+
+void TestInstallerStart::planDecidesEveryStart() {
+    QFETCH(QByteArray, content);
+    QFETCH(bool, executable);
+    QFETCH(bool, terminalPresent);
+    QFETCH(bool, starts);
+    QFETCH(bool, needsTerminal);
+
+    MenuFolder folder;
+    makeFile(folder.path("installer"), content, executable);
+    QTemporaryDir bin;
+    // The stand-in terminal notes that it ran, then runs what follows its -e.
+    makeFile(bin.filePath("x-terminal-emulator"),
+             "#!/bin/sh\n: > \"$TAVELIN_TERMINAL_RAN\"\nshift\nexec \"$@\"\n");
+    Environment environment;
+    environment.set("PATH", QFile::encodeName(bin.path()) + ":/usr/bin:/bin");
+    environment.set("DISPLAY", terminalPresent ? QByteArray(":9") : QByteArray());
+    environment.set("WAYLAND_DISPLAY", {});
+    environment.set("TAVELIN_TERMINAL_RAN", QFile::encodeName(folder.path("terminal-ran")));
+
+    const services::InstallerPlan plan = services::planInstaller(u"./installer"_s, u"."_s);
+    QCOMPARE(plan.ok(), starts);
+    if (starts)
+        QCOMPARE(plan.console.terminal, needsTerminal);
+
+    const services::Outcome<qint64> started = services::startCommandLine(u"./installer"_s);
+    QCOMPARE(started.ok(), starts);
+    if (!starts) {
+        QCOMPARE(started.reason(), plan.problem);
+        QVERIFY(!QFile::exists(folder.path("terminal-ran")));
+        QVERIFY(!QFile::exists(folder.path("ran-as-shell-commands")));
+        return;
+    }
+    QTRY_VERIFY(collected(started.value()));
+    QCOMPARE(QFile::exists(folder.path("terminal-ran")), terminalPresent && needsTerminal);
+}
+
+// A program that names 65 000 libraries, each the start of a megabyte without an end, is
+// decided after a bounded read, as one that names no display library.
+void TestInstallerStart::hostileLibraryListIsReadWithinBounds() {
+    MenuFolder folder;
+    makeFile(folder.path("hostile"), elfbytes::manyNeededNames(65000, 1024 * 1024));
+    const services::InstallerPlan plan = services::planInstaller(u"./hostile"_s, u"."_s);
+    QVERIFY2(plan.ok(), qPrintable(plan.problem));
+    QCOMPARE(plan.console.reason, u"it links no display library"_s);
 }
 
 void TestInstallerStart::quickFailureIsHeard_data() {
