@@ -1,12 +1,12 @@
 #include "check/menucheck.h"
 
+#include "files/findfile.h"
+#include "files/regularfile.h"
 #include "menu/menufile.h"
-#include "services/consoleprogram.h"
-#include "services/findfile.h"
-#include "services/picture.h"
-#include "services/process.h"
-#include "services/programfile.h"
-#include "services/regularfile.h"
+#include "pictures/picture.h"
+#include "programs/consoleprogram.h"
+#include "programs/process.h"
+#include "programs/programfile.h"
 
 #include <QDir>
 #include <QFile>
