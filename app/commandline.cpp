@@ -1,13 +1,13 @@
 #include "app/commandline.h"
 
 #include "app/startup.h"
+#include "files/findfile.h"
+#include "files/medium.h"
 #include "load/loader.h"
 #include "menu/entrywalk.h"
 #include "menu/menufile.h"
-#include "services/findfile.h"
-#include "services/freedmemory.h"
-#include "services/medium.h"
-#include "services/picturecache.h"
+#include "pictures/freedmemory.h"
+#include "pictures/picturecache.h"
 
 #include <QApplication>
 #include <QCommandLineParser>

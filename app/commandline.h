@@ -5,8 +5,8 @@
 // desktop entry's: started from the desktop's menu, Tavelin has no menu folder of its own, so it
 // looks for one on the mounted media, and asks the user when that finds none or several.
 
-#include "services/medium.h"
-#include "services/outcome.h"
+#include "files/medium.h"
+#include "files/outcome.h"
 
 #include <QString>
 #include <QStringList>

@@ -7,8 +7,8 @@
 #include "forms/keypreview.h"
 #include "launch/install.h"
 #include "load/loader.h"
-#include "services/freedmemory.h"
-#include "services/picturecache.h"
+#include "pictures/freedmemory.h"
+#include "pictures/picturecache.h"
 #include "window/strip.h"
 
 #include <QPushButton>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "services/picturecache.h"
+#include "pictures/picturecache.h"
 #include "window/form1.h"
 
 #include <memory>

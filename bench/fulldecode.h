@@ -4,8 +4,8 @@
 // decoded in full when the loader takes it, one after the other, and scaled by the views that
 // show it. The benchmarks and the test that the loader sees no difference use it.
 
-#include "services/picturecache.h"
-#include "services/regularfile.h"
+#include "files/regularfile.h"
+#include "pictures/picturecache.h"
 
 #include <QFile>
 #include <QImageReader>

@@ -1,7 +1,7 @@
 #include "browse/scroll.h"
 
-#include "services/findfile.h"
-#include "services/picture.h"
+#include "files/findfile.h"
+#include "pictures/picture.h"
 #include "window/form1.h"
 #include "window/strip.h"
 

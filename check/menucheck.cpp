@@ -1,10 +1,10 @@
 #include "check/menucheck.h"
 
+#include "files/findfile.h"
+#include "files/regularfile.h"
 #include "menu/menufile.h"
-#include "services/findfile.h"
-#include "services/installerplan.h"
-#include "services/picture.h"
-#include "services/regularfile.h"
+#include "pictures/picture.h"
+#include "programs/installerplan.h"
 
 #include <QDir>
 #include <QFile>

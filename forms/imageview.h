@@ -1,7 +1,7 @@
 #pragma once
 
 #include "forms/twips.h"
-#include "services/picture.h"
+#include "pictures/picture.h"
 
 #include <QObject>
 #include <QPointer>

@@ -3,8 +3,8 @@
 #include "forms/announcement.h"
 #include "forms/messagebox.h"
 #include "menu/entrywalk.h"
-#include "services/process.h"
-#include "services/watchedprocess.h"
+#include "programs/process.h"
+#include "programs/watchedprocess.h"
 #include "window/form1.h"
 
 #include <QPointer>

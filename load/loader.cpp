@@ -1,12 +1,12 @@
 #include "load/loader.h"
 
+#include "files/findfile.h"
+#include "files/regularfile.h"
 #include "forms/messagebox.h"
 #include "menu/entrywalk.h"
 #include "menu/menufile.h"
 #include "menu/menufilereader.h"
-#include "services/findfile.h"
-#include "services/picturecache.h"
-#include "services/regularfile.h"
+#include "pictures/picturecache.h"
 #include "window/form1.h"
 #include "window/strip.h"
 

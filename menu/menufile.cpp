@@ -1,6 +1,6 @@
 #include "menu/menufile.h"
 
-#include "services/findfile.h"
+#include "files/findfile.h"
 
 #include <QFileInfo>
 

@@ -1,6 +1,6 @@
 #include "menu/menufilereader.h"
 
-#include "services/regularfile.h"
+#include "files/regularfile.h"
 
 #include <QFile>
 #include <QIODevice>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "services/outcome.h"
+#include "files/outcome.h"
 
 #include <QByteArray>
 #include <QString>
