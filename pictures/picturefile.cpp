@@ -23,8 +23,9 @@ constexpr int kMaxPngChunks = 1 << 20;
 constexpr qint64 kMaxGifHeadBytes = 16LL << 20;
 // A JPEG up to this size is read whole in one read and decoded from memory: libjpeg gets the
 // whole file at once instead of reading it 4 KiB at a time through the device, which makes the
-// decode several percent faster, and a photo can be decoded straight to 32 bits (jpegscaled.h). Larger ones, far beyond any real
-// photo, are read as the decoder goes, so that a file cannot make every thread hold its size.
+// decode several percent faster, and a photo can be decoded straight to 32 bits (jpegscaled.h).
+// Larger ones, far beyond any real photo, are read as the decoder goes, so that a file cannot make
+// every thread hold its size.
 constexpr qint64 kJpegInMemoryBytes = 32LL << 20;
 // What each decoding thread keeps of its buffer for the next JPEG: a photo's worth.
 constexpr qint64 kKeptJpegBufferBytes = 16LL << 20;
