@@ -220,8 +220,14 @@ void MenuWalk::readEntries() {
             return;
         const bool complete = m_walk.readTail(entry);
         reportProblems(entry);
-        if (!complete)
+        if (!complete) {
+            // Where the menu stops only after the command line, it keeps it, and INSTALL starts
+            // it: what would happen then is worth telling.
+            const bool stoppedHere = m_walk.problems().size() == 1;
+            if (stoppedHere && entry.command.line > 0 && !entry.command.tooLong)
+                checkCommand(entry);
             return;
+        }
         checkCut(entry, entry.description, u"description"_s);
         m_result.starts.append(entry.command.tooLong ? std::nullopt : checkCommand(entry));
         m_result.entries.append(entry);

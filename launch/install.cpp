@@ -45,9 +45,9 @@ void reportQuickFailure(Form1* form, int selprog, const services::QuickFailure& 
                            quickFailureDetails(line, failure));
 }
 
-// Why an entry that the read of the menu file did not finish cannot be installed, said where
-// the read ended, as tavelin-check says it.
-QString notReadWhole(const MenuState& state) {
+// Why INSTALL has nothing to start, said where the read of the menu file ended, as
+// tavelin-check says it: no entry is picked, or the one picked has no command line read whole.
+QString notReadWhole(const MenuState& state, bool picked) {
     const QString at = menu::placeIn(state.menufile, state.readEnd.line, state.readEnd.column) +
                        QStringLiteral(": error: ");
     if (!state.readStopped) {
@@ -57,6 +57,10 @@ QString notReadWhole(const MenuState& state) {
     if (state.readEnd.line == 0) {
         return at + QStringLiteral("there is nothing to install: the menu file cannot be opened "
                                    "(Error 300)");
+    }
+    if (!picked) {
+        return at + QStringLiteral("there is nothing to install: no program is picked, and the "
+                                   "menu stopped reading here (Error 500)");
     }
     const auto slot = size_t(state.selprog);
     return menu::visible(
@@ -69,11 +73,13 @@ QString install(Form1& form) {
     const MenuState& state = form.state;
     if (!MenuState::isSlot(state.selprog))
         return QStringLiteral("no entry is selected");
-    // After a failed read the entry it failed in can still be picked, but its command line may
-    // be cut short: "./setup.sh --keep-data" read as far as "./setup.sh". Only an entry read
-    // to its end, one that the loader counted, is started.
-    if (state.selprog >= state.loadcount)
-        return notReadWhole(state);
+    // After a read that stopped INSTALL shows before any pick; it starts nothing the user did
+    // not pick.
+    const bool picked = form.Image1->current() >= 0;
+    // The entry that a read stopped in can still be picked, but only a command line read to its
+    // end is started: cut short by a failed read, "./setup.sh --keep-data" would be "./setup.sh".
+    if (!picked || !state.commandRead(state.selprog))
+        return notReadWhole(state, picked);
     const auto slot = size_t(state.selprog);
     const int selprog = state.selprog;
     const services::Outcome<qint64> started = services::startCommandLine(

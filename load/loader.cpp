@@ -132,9 +132,11 @@ void loadEntries(Form1& form, menu::EntryWalk& walk, services::PictureSource& pi
         icon->setTwipTop(parkingTop > static_cast<float>(place)
                              ? static_cast<float>(place + strip::kIconMargin)
                              : parkingTop);
+        state.numshown = static_cast<qint16>(slot + 1);
 
         const bool complete = walk.readTail(entry);
-        // A command line read is kept even when its entry ends there, as it was read.
+        // A command line read is kept even when its entry ends there: the reader returns only
+        // fields read to their end, so INSTALL can start it.
         if (entry.command.line > 0 && !entry.command.tooLong) {
             state.progcmd[slot] = entry.command.value;
             state.progcmdAt[slot] = {entry.command.line, entry.command.column};
@@ -142,7 +144,6 @@ void loadEntries(Form1& form, menu::EntryWalk& walk, services::PictureSource& pi
         if (!complete || walk.failed())
             return;
         state.progdesc[slot] = entry.description.value;
-        // Counts the entries read whole: INSTALL starts none other.
         ++state.loadcount;
     }
     if (!walk.failed())
@@ -217,9 +218,10 @@ void loadcfg(Form1& form, services::PictureSource& pictures) {
             state.readEnd = {reader.line(), reader.column()};
         }
     }
-    // Nothing is selected when start-up ends, however the read went, so INSTALL must not offer
-    // to start an entry the user never picked.
-    form.Command1->hide();
+    // Only a complete read hides INSTALL. After a read that stopped it stays, and a click on it
+    // before any pick says why nothing can be installed.
+    if (!state.readStopped)
+        form.Command1->hide();
 }
 
 std::unique_ptr<services::PictureCache> decodeAhead(const QString& folder) {

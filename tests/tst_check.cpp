@@ -170,16 +170,34 @@ void TestCheck::diagnostics_data() {
         << QStringList{"6:1: error: the file ends inside entry 2 \"B\": its command line and "
                        "description are missing" +
                        kStops};
+    // The menu keeps a command line read whole, and INSTALL starts it: the check looks at it.
     QTest::newRow("ends after the command")
         << def + "A\r\nicon.png\r\n./setup.sh\r\n"
         << QStringList{"2:1: error: the file ends inside entry 1 \"A\": its description is "
-                       "missing" +
+                       "missing; its command line was read whole, so INSTALL can still start it" +
                        kStops};
-    QTest::newRow("empty line at the end")
-        << def + entry("A") + "\r\n"
-        << QStringList{"6:1: error: empty line at the end of the file starts entry 2, which has "
-                       "no picture, command line or description: remove it" +
-                       kStops};
+    QTest::newRow("ends after a command that is not found")
+        << def + "A\r\nicon.png\r\n./nothing.sh"
+        << QStringList{"2:1: error: the file ends inside entry 1 \"A\": its description is "
+                       "missing; its command line was read whole, so INSTALL can still start it" +
+                           kStops,
+                       "4:1: warning: program \"./nothing.sh\" of entry 1 \"A\" is not found in "
+                       "the menu's folder: INSTALL will report Error 900"};
+    QTest::newRow("ends after a command line too long")
+        << def + "A\r\nicon.png\r\n./setup.sh " + QByteArray(9000, 'x') + "\r\n"
+        << QStringList{"2:1: error: the file ends inside entry 1 \"A\": its description is "
+                       "missing",
+                       "4:1: error: the command line of entry 1 is longer than 8192 bytes, more "
+                       "than the menu reads" +
+                           kStops};
+
+    // Blank lines after the last entry, as editors leave them, end the file.
+    QTest::newRow("empty line at the end") << def + entry("A") + "\r\n" << QStringList();
+    QTest::newRow("blank lines at the end")
+        << def + entry("A") + "\r\n \t\r\n\n\r\r\n  " << QStringList();
+    QTest::newRow("blank lines after the default picture")
+        << def + "\r\n\r\n"
+        << QStringList{"warning: the menu file lists no programs"};
 
     // Pictures that the menu cannot load: it stops at the first, the check names them all.
     QTest::newRow("missing picture")

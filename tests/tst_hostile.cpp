@@ -416,7 +416,8 @@ void tst_Hostile::menuFileContent() {
         QCOMPARE(form.state.progname[0], firstName);
     // Bytes that are not UTF-8 are read as Windows-1252: one character a byte, NUL included.
     QCOMPARE(form.state.progdesc[0].size(), firstDescriptionLength);
-    QVERIFY(form.Command1->isHidden());
+    // Only a complete read hides INSTALL.
+    QCOMPARE(form.Command1->isHidden(), reports.isEmpty());
 }
 
 void tst_Hostile::hundredMegabytesOfCommas() {

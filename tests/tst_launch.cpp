@@ -90,8 +90,10 @@ private slots:
     void menuWithoutEntries_data();
     void menuWithoutEntries();
     void failureNamesTheMenuFileAsRead();
-    void onlyEntriesReadWholeStart_data();
-    void onlyEntriesReadWholeStart();
+    void onlyCommandLinesReadWholeStart_data();
+    void onlyCommandLinesReadWholeStart();
+    void installBeforeAnyPick_data();
+    void installBeforeAnyPick();
     void quickFailureIsReported_data();
     void quickFailureIsReported();
     void startIsAnnouncedAndShown();
@@ -365,7 +367,7 @@ void TestLaunch::failureNamesTheMenuFileAsRead() {
                          "program \"./nothing.sh\" is not found"_s});
 }
 
-void TestLaunch::onlyEntriesReadWholeStart_data() {
+void TestLaunch::onlyCommandLinesReadWholeStart_data() {
     QTest::addColumn<QByteArray>("menu");
     QTest::addColumn<int>("hovered");
     QTest::addColumn<QStringList>("arguments"); // of the run; empty: Error 900, nothing runs
@@ -375,17 +377,29 @@ void TestLaunch::onlyEntriesReadWholeStart_data() {
     const QString second = u"arun.txt:6:1: error: entry 2 \"Second\" cannot be installed: the "
                            "menu stopped reading it here (Error 500)"_s;
     // The file ends inside the second entry: Error 500 at start-up, but both icons are there.
-    QTest::newRow("cut inside the command line, that entry")
-        << first + "Second\r\nicon.png\r\n./record.sh --keep" << 1 << QStringList() << second;
-    QTest::newRow("cut inside the command line, the entry before")
+    // A command line that the file ends with is whole, as the last field of any file is.
+    QTest::newRow("ends after the command line, that entry")
+        << first + "Second\r\nicon.png\r\n./record.sh --keep" << 1 << QStringList{"--keep"}
+        << QString();
+    QTest::newRow("ends after the command line, the entry before")
         << first + "Second\r\nicon.png\r\n./record.sh --keep" << 0 << QStringList{"--first"}
         << QString();
-    QTest::newRow("cut before the description, that entry")
+    QTest::newRow("ends before the description, that entry")
         << first + "Second\r\nicon.png\r\n./record.sh --keep-data\r\n"
-        << 1 << QStringList() << second;
-    QTest::newRow("the first entry cut")
-        << QByteArray("\r\nFirst\r\nicon.png\r\n./record.sh --keep") << 0 << QStringList()
+        << 1 << QStringList{"--keep-data"} << QString();
+    QTest::newRow("ends before the command line, that entry") << first + "Second\r\nicon.png\r\n"
+                                                              << 1 << QStringList() << second;
+    QTest::newRow("the first entry ends after its command line")
+        << QByteArray("\r\nFirst\r\nicon.png\r\n./record.sh --keep") << 0 << QStringList{"--keep"}
+        << QString();
+    QTest::newRow("the first entry ends before its command line")
+        << QByteArray("\r\nFirst\r\nicon.png") << 0 << QStringList()
         << u"arun.txt:2:1: error: entry 1 \"First\" cannot be installed: the menu stopped "
+           "reading it here (Error 500)"_s;
+    QTest::newRow("command line too long")
+        << first + "Second\r\nicon.png\r\n./record.sh " + QByteArray(9000, 'x') + "\r\nAbout\r\n"
+        << 1 << QStringList()
+        << u"arun.txt:8:1: error: entry 2 \"Second\" cannot be installed: the menu stopped "
            "reading it here (Error 500)"_s;
     QTest::newRow("the first picture fails")
         << QByteArray("\r\nFirst\r\nmissing.png\r\n./record.sh\r\nAbout\r\n") << 0 << QStringList()
@@ -396,7 +410,7 @@ void TestLaunch::onlyEntriesReadWholeStart_data() {
         << 0 << QStringList{"--first"} << QString();
 }
 
-void TestLaunch::onlyEntriesReadWholeStart() {
+void TestLaunch::onlyCommandLinesReadWholeStart() {
     QFETCH(QByteArray, menu);
     QFETCH(int, hovered);
     QFETCH(QStringList, arguments);
@@ -430,6 +444,55 @@ void TestLaunch::onlyEntriesReadWholeStart() {
 
 // An installer that starts and fails at once is reported when it ends, with its exit status and
 // what it last wrote to standard error; the menu is left as it was.
+void TestLaunch::installBeforeAnyPick_data() {
+    QTest::addColumn<QByteArray>("menu"); // empty: no menu file
+    QTest::addColumn<QString>("report");
+    QTest::addColumn<QString>("why"); // the Error 900's details
+
+    QTest::newRow("no menu file")
+        << QByteArray() << u"Error 300"_s
+        << u"arun.txt: error: there is nothing to install: the menu file cannot be opened "
+           "(Error 300)"_s;
+    const QString unpicked = u"error: there is nothing to install: no program is picked, and the "
+                             "menu stopped reading here (Error 500)"_s;
+    QTest::newRow("a picture fails after an entry read whole")
+        << QByteArray("\r\nFirst\r\nicon.png\r\n./record.sh\r\nAbout\r\nSecond\r\nmissing.png\r\n"
+                      "./record.sh\r\nAbout\r\n")
+        << u"Error 500"_s << u"arun.txt:7:1: "_s + unpicked;
+    QTest::newRow("ends after the command line")
+        << QByteArray("\r\nFirst\r\nicon.png\r\n./record.sh\r\n") << u"Error 500"_s
+        << u"arun.txt:2:1: "_s + unpicked;
+}
+
+// After a read that stopped, INSTALL shows from the start, but starts nothing the user did not
+// pick: it says why.
+void TestLaunch::installBeforeAnyPick() {
+    QFETCH(QByteArray, menu);
+    QFETCH(QString, report);
+    QFETCH(QString, why);
+
+    MenuFolder folder;
+    folder.picture("icon.png", kIconColour);
+    const InstallerProbe probe(folder.path("records"));
+    probe.install(folder.path("record.sh"));
+    if (!menu.isEmpty())
+        folder.menu(menu);
+    ReportRecorder recorder;
+    const std::unique_ptr<Form1> form = startTavelin();
+    QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+    QCOMPARE(recorder.reports, QStringList{report + u" / File Open Error"_s});
+    QVERIFY(form->Command1->isVisible());
+
+    clickInstall(*form);
+
+    QCOMPARE(recorder.reports.size(), 2);
+    QCOMPARE(recorder.reports.last(), u"Error 900 / Installer not found"_s);
+    QCOMPARE(recorder.details.last(), why);
+    QCOMPARE(probe.runCount(), 0);
+    QVERIFY(form->Command1->isVisible());
+    QCOMPARE(int(form->state.selprog), 0);
+}
+
 void TestLaunch::quickFailureIsReported_data() {
     QTest::addColumn<QByteArray>("script");
     QTest::addColumn<QString>("why");
