@@ -336,7 +336,7 @@ void tst_E2e::missingMenuFileIsReportedBeforeTheWindow() {
     QTRY_VERIFY_WITH_TIMEOUT(installShown(windowShot()), kTimeoutMs);
     QVERIFY(m_x->movePointer(onScreen(kInstall.center())));
     QVERIFY(m_x->click());
-    QVERIFY(waitForFocus(QStringLiteral("Error 900")));
+    QVERIFY(m_x->waitForFocus(QStringLiteral("Error 900"), kTimeoutMs));
     QVERIFY(m_x->pressKey(QStringLiteral("Return")));
     QTRY_VERIFY_WITH_TIMEOUT(m_x->visibleWindows(QStringLiteral("Error 900")).isEmpty(),
                              kTimeoutMs);
@@ -372,7 +372,7 @@ void tst_E2e::keysWorkAfterAReportAtStart() {
                {"icon1.png", "./install.sh"},
                {"missing.png", "./install.sh"}});
     startTavelin();
-    QVERIFY(waitForFocus(QStringLiteral("Error 500")));
+    QVERIFY(m_x->waitForFocus(QStringLiteral("Error 500"), kTimeoutMs));
     QVERIFY(m_x->pressKey(QStringLiteral("Return")));
     QVERIFY(waitForMainWindow());
     QTRY_COMPARE_WITH_TIMEOUT(boundsOf(windowShot(), entryColor(1), kStrip), icon(1), kTimeoutMs);
