@@ -39,6 +39,11 @@ void reportQuickFailure(Form1* form, int selprog, const services::QuickFailure& 
             : QStringLiteral("stopped at once with exit status %1").arg(failure.status);
     QString line =
         entryError(form->state, selprog, QStringLiteral("has an installer that %1").arg(how));
+    if (!failure.noTerminal.isEmpty()) {
+        line += QStringLiteral("; it needed a terminal window (%1), and no terminal emulator "
+                               "was found")
+                    .arg(failure.noTerminal);
+    }
     if (!failure.errorLines.isEmpty())
         line += QStringLiteral("; the last it wrote to standard error:");
     forms::showErrorReport(QStringLiteral("Error 910"), QStringLiteral("Installer failed"),

@@ -495,30 +495,55 @@ void TestLaunch::installBeforeAnyPick() {
 
 void TestLaunch::quickFailureIsReported_data() {
     QTest::addColumn<QByteArray>("script");
+    QTest::addColumn<bool>("console"); // false: a desktop entry beside it says it shows dialogs
     QTest::addColumn<QString>("why");
 
     const QString at = QStringLiteral("arun.txt:4:1: error: entry 1 \"Program 0\" has an installer "
                                       "that ");
+    // No terminal emulator is found here (no display), which a script's report says.
+    const QString noTerminal = QStringLiteral("; it needed a terminal window (it is a script), "
+                                              "and no terminal emulator was found");
     QTest::newRow("exit status and standard error")
         << QByteArray("echo 'setup: no room left' >&2\necho 'setup: giving up' >&2\nexit 3\n")
-        << at + "stopped at once with exit status 3; the last it wrote to standard error:\n"
-                "  setup: no room left\n  setup: giving up";
+        << true
+        << at + "stopped at once with exit status 3" + noTerminal +
+               "; the last it wrote to standard error:\n  setup: no room left\n  setup: giving up";
     QTest::newRow("silent, a program not found")
-        << QByteArray("exit 127\n") << at + "stopped at once with exit status 127";
-    QTest::newRow("a signal") << QByteArray("kill -KILL $$\n")
-                              << at + "was ended at once by signal 9 (Killed)";
+        << QByteArray("exit 127\n") << true
+        << at + "stopped at once with exit status 127" + noTerminal;
+    QTest::newRow("a signal") << QByteArray("kill -KILL $$\n") << true
+                              << at + "was ended at once by signal 9 (Killed)" + noTerminal;
     // What it wrote cannot rewrite the terminal that the menu's standard error goes to.
-    QTest::newRow("escape sequences") << QByteArray("printf '\\033[2Jgone\\n' >&2\nexit 5\n")
-                                      << at + "stopped at once with exit status 5; the last it "
-                                              "wrote to standard error:\n  \\x1b[2Jgone";
+    QTest::newRow("escape sequences")
+        << QByteArray("printf '\\033[2Jgone\\n' >&2\nexit 5\n") << true
+        << at + "stopped at once with exit status 5" + noTerminal +
+               "; the last it wrote to standard error:\n  \\x1b[2Jgone";
+    QTest::newRow("a script of dialogs, which needs no terminal")
+        << QByteArray("echo 'setup: no room left' >&2\nexit 3\n") << false
+        << at + "stopped at once with exit status 3; the last it wrote to standard error:\n"
+                "  setup: no room left";
 }
 
 void TestLaunch::quickFailureIsReported() {
     QFETCH(QByteArray, script);
+    QFETCH(bool, console);
     QFETCH(QString, why);
 
+    // No terminal emulator can be found without a display for it.
+    const QByteArray display = qgetenv("DISPLAY");
+    const QByteArray wayland = qgetenv("WAYLAND_DISPLAY");
+    qunsetenv("DISPLAY");
+    qunsetenv("WAYLAND_DISPLAY");
+    const auto restore = qScopeGuard([&] {
+        if (!display.isNull())
+            qputenv("DISPLAY", display);
+        if (!wayland.isNull())
+            qputenv("WAYLAND_DISPLAY", wayland);
+    });
     MenuFolder folder;
     folder.file("fails.sh", "#!/bin/sh\n" + script);
+    if (!console)
+        folder.file("fails.desktop", "[Desktop Entry]\nTerminal=false\n");
     writeMenu(folder, {"sh ./fails.sh"});
     ReportRecorder recorder;
     const std::unique_ptr<Form1> form = startTavelin();
