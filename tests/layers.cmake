@@ -1,5 +1,5 @@
 # Checks the folders' includes against their layers: every include is written from the project's
-# root ("forms/picture.h"), and a folder includes only its own headers and those of the folders
+# root ("forms/twips.h"), and a folder includes only its own headers and those of the folders
 # below it. Run as a test: cmake -DROOT=<project root> -P tests/layers.cmake
 #
 # From the bottom up: files as such, and beside each other over them pictures and programs, none
