@@ -45,7 +45,7 @@ void VScroll1_Scroll(Form1& form) {
         // drag must still move the strip and hide INSTALL. It is found as the loader found it,
         // also when the menu was written on Windows.
         form.Image2->setPicture(
-            services::loadPicture(services::findFile(state.basepath + state.defpic)).value());
+            pictures::loadPicture(files::findFile(state.basepath + state.defpic)).value());
         form.Label3->show();
     }
     form.Command1->hide();

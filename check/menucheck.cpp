@@ -90,9 +90,9 @@ private:
     void readEntries();
     bool checkPicture(const Entry& entry);
     std::optional<StartWay> checkCommand(const Entry& entry);
-    void checkShellWords(const Entry& entry, const services::Command& command);
+    void checkShellWords(const Entry& entry, const programs::Command& command);
     bool checkGivenScript(const Entry& entry,
-                          const std::optional<services::InterpreterScript>& given);
+                          const std::optional<programs::InterpreterScript>& given);
     void checkLineEnds(const Entry& entry, const QString& script, const QString& shell);
     void checkCut(const Entry& entry, const MenuField& field, const QString& what);
     void checkWrittenPath(const MenuField& field, const QString& path);
@@ -119,10 +119,9 @@ private:
 };
 
 CheckResult MenuWalk::run() {
-    const QString found = services::findFile(m_path);
-    if (const services::Outcome<void> opened = m_reader.open(found); !opened.ok()) {
-        const menu::Problem problem =
-            menu::cannotOpen(services::openFailure(found, opened.reason()));
+    const QString found = files::findFile(m_path);
+    if (const files::Outcome<void> opened = m_reader.open(found); !opened.ok()) {
+        const menu::Problem problem = menu::cannotOpen(files::openFailure(found, opened.reason()));
         m_result.diagnostics.append(
             {Severity::Error, 0, 0, problem.message + u" (the menu reports Error 300)"_s});
         return m_result;
@@ -194,8 +193,8 @@ void MenuWalk::readDefaultPicture() {
         return;
     }
     checkWrittenPath(field, field.value);
-    const services::Outcome<services::Picture> preview =
-        services::loadPicture(services::findFile(resolve(field.value)));
+    const files::Outcome<pictures::Picture> preview =
+        pictures::loadPicture(files::findFile(resolve(field.value)));
     if (!preview.ok()) {
         warn(field, u"default picture %1 cannot be loaded: %2; the menu skips it and shows no "
                     u"preview"_s.arg(quote(field.value), preview.reason()));
@@ -249,8 +248,8 @@ void MenuWalk::reportProblems(const Entry& entry) {
 bool MenuWalk::checkPicture(const Entry& entry) {
     const MenuField& field = entry.picture;
     checkWrittenPath(field, field.value);
-    const services::Outcome<services::Picture> load =
-        services::loadPicture(services::findFile(resolve(field.value)));
+    const files::Outcome<pictures::Picture> load =
+        pictures::loadPicture(files::findFile(resolve(field.value)));
     if (load.ok())
         return true;
     m_walk.pictureFailed(entry, load.reason());
@@ -279,8 +278,8 @@ std::optional<StartWay> MenuWalk::checkCommand(const Entry& entry) {
     const MenuField& field = entry.command;
     const QString label = entry.label();
     // The menu starts installers in its own folder, so that is where the plan is made.
-    const services::InstallerPlan plan = services::planInstaller(field.value, m_folder);
-    const services::Command& command = plan.command;
+    const programs::InstallerPlan plan = programs::planInstaller(field.value, m_folder);
+    const programs::Command& command = plan.command;
     if (command.program.isEmpty()) {
         warn(field, u"%1 has an empty command line: INSTALL will report Error 900"_s.arg(label));
         return std::nullopt;
@@ -319,7 +318,7 @@ std::optional<StartWay> MenuWalk::checkCommand(const Entry& entry) {
 
 // No shell reads the command line, so what a shell would have expanded reaches the installer as
 // typed: `~/x` is a folder named "~" in the menu's folder, `$HOME` five letters, `*` a star.
-void MenuWalk::checkShellWords(const Entry& entry, const services::Command& command) {
+void MenuWalk::checkShellWords(const Entry& entry, const programs::Command& command) {
     static const QRegularExpression expanded(u"(^|[=:])~|\\$[A-Za-z_{(]|\\*"_s);
     QStringList words;
     for (const QString& word : QStringList{command.program} + command.arguments) {
@@ -338,7 +337,7 @@ void MenuWalk::checkShellWords(const Entry& entry, const services::Command& comm
 // INSTALL cannot see that the script is missing: the interpreter starts and fails at once.
 // Returns false when the script is missing.
 bool MenuWalk::checkGivenScript(const Entry& entry,
-                                const std::optional<services::InterpreterScript>& given) {
+                                const std::optional<programs::InterpreterScript>& given) {
     if (!given)
         return true;
     // The interpreter opens the path as written, from the menu's folder.
@@ -365,7 +364,7 @@ bool MenuWalk::checkGivenScript(const Entry& entry,
 }
 
 void MenuWalk::checkLineEnds(const Entry& entry, const QString& script, const QString& shell) {
-    const services::Outcome<std::unique_ptr<QFile>> opened = services::openRegularFile(script);
+    const files::Outcome<std::unique_ptr<QFile>> opened = files::openRegularFile(script);
     if (!opened.ok() || !opened.value()->read(64 * 1024).contains("\r\n"))
         return;
     const QString shown =
@@ -384,7 +383,7 @@ void MenuWalk::checkWrittenPath(const MenuField& field, const QString& path) {
                     u"on both"_s.arg(quote(path)));
     }
     const QString written = resolve(path);
-    const QString found = services::findFile(written);
+    const QString found = files::findFile(written);
     QString slashed = written;
     slashed.replace(u'\\', u'/');
     if (found != written && found != slashed) {
@@ -415,7 +414,7 @@ QString MenuWalk::resolve(const QString& path) const {
 }
 
 bool MenuWalk::isPicture(const QString& path) const {
-    return !path.isEmpty() && services::loadPicture(services::findFile(resolve(path))).ok();
+    return !path.isEmpty() && pictures::loadPicture(files::findFile(resolve(path))).ok();
 }
 
 void MenuWalk::markShift(const MenuField& field) {

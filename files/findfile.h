@@ -3,7 +3,7 @@
 #include <QString>
 #include <QStringList>
 
-namespace services {
+namespace files {
 
 // The file that a path in a menu means, for menus written on Windows, where `\` separates
 // folders and letter case does not matter. What exists as written always wins. Otherwise the
@@ -33,4 +33,4 @@ QStringList namesAlike(const QString& path);
 // choosing one, which are then named instead.
 QString openFailure(const QString& path, const QString& reason);
 
-} // namespace services
+} // namespace files

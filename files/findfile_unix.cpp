@@ -12,7 +12,7 @@
 #include <tuple>
 #include <unistd.h>
 
-namespace services {
+namespace files {
 
 namespace {
 
@@ -232,4 +232,4 @@ QString openFailure(const QString& path, const QString& reason) {
         .arg(quoted.join(QStringLiteral(", ")), last);
 }
 
-} // namespace services
+} // namespace files

@@ -2,7 +2,7 @@
 
 #include <QFileInfo>
 
-namespace services {
+namespace files {
 
 namespace {
 
@@ -31,4 +31,4 @@ QString openFailure(const QString&, const QString& reason) {
     return reason;
 }
 
-} // namespace services
+} // namespace files

@@ -2,7 +2,7 @@
 
 #include <QString>
 
-namespace services {
+namespace files {
 
 // A user as the system names one: a uid on Linux.
 using UserId = unsigned int;
@@ -15,4 +15,4 @@ UserId currentUser();
 // system whose top folder they own. On Windows every drive the user sees is theirs.
 bool isUsersMedium(const QString& root, UserId user);
 
-} // namespace services
+} // namespace files

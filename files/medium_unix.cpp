@@ -8,7 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace services {
+namespace files {
 
 UserId currentUser() {
     return ::getuid();
@@ -31,4 +31,4 @@ bool isUsersMedium(const QString& root, UserId user) {
            mountedIn == QStringLiteral("/run/media/") + name;
 }
 
-} // namespace services
+} // namespace files

@@ -1,6 +1,6 @@
 #include "files/medium.h"
 
-namespace services {
+namespace files {
 
 UserId currentUser() {
     return 0;
@@ -11,4 +11,4 @@ bool isUsersMedium(const QString&, UserId) {
     return true;
 }
 
-} // namespace services
+} // namespace files

@@ -4,7 +4,7 @@
 
 #include <utility>
 
-namespace services {
+namespace files {
 
 // Why a step failed, in words for the person who can mend it ("No such file or directory",
 // "picture too large: 70000 x 50000 pixels"). Converts to a failed Outcome of any kind.
@@ -53,4 +53,4 @@ private:
     bool m_failed = false;
 };
 
-} // namespace services
+} // namespace files

@@ -8,7 +8,7 @@
 
 class QFile;
 
-namespace services {
+namespace files {
 
 // Opens path for reading only if it is a regular file (after following links). A FIFO would
 // block the open until a writer came and a device such as /dev/zero never ends, so anything
@@ -35,4 +35,4 @@ QString fileIdentity(const QString& path);
 // a small limit (`ulimit -n`); Windows has room for millions of handles and always has most.
 int spareDescriptors(int most);
 
-} // namespace services
+} // namespace files

@@ -11,7 +11,7 @@
 #include <unistd.h>
 #include <vector>
 
-namespace services {
+namespace files {
 
 namespace {
 
@@ -94,4 +94,4 @@ int spareDescriptors(int most) {
     return int(opened.size());
 }
 
-} // namespace services
+} // namespace files

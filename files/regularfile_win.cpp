@@ -11,7 +11,7 @@
 #include <iterator>
 #include <windows.h>
 
-namespace services {
+namespace files {
 
 namespace {
 
@@ -121,4 +121,4 @@ int spareDescriptors(int most) {
     return most;
 }
 
-} // namespace services
+} // namespace files

@@ -2,7 +2,7 @@
 
 #include <windows.h>
 
-namespace services {
+namespace files {
 
 QString systemMessage(unsigned long code) {
     wchar_t* text = nullptr;
@@ -16,4 +16,4 @@ QString systemMessage(unsigned long code) {
     return message;
 }
 
-} // namespace services
+} // namespace files

@@ -40,8 +40,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             permissions |= QFileDevice::ExeOwner;
         file.setPermissions(permissions);
 
-        const services::InstallerPlan plan =
-            services::planInstaller(QStringLiteral("./installer --quiet"), QStringLiteral("."));
+        const programs::InstallerPlan plan =
+            programs::planInstaller(QStringLiteral("./installer --quiet"), QStringLiteral("."));
         if (plan.found.isEmpty())
             fail("the installer is not found");
         if (!plan.ok() && plan.problem.isEmpty())

@@ -22,14 +22,14 @@ QString entryError(const MenuState& state, int selprog, const QString& what) {
 }
 
 // The report of an installer that failed as soon as it started, with what it last said.
-QString quickFailureDetails(const QString& entryLine, const services::QuickFailure& failure) {
+QString quickFailureDetails(const QString& entryLine, const programs::QuickFailure& failure) {
     QStringList lines{menu::visible(entryLine)};
     for (const QString& line : failure.errorLines.split(QLatin1Char('\n'), Qt::SkipEmptyParts))
         lines << QStringLiteral("  ") + menu::visible(line);
     return lines.join(QLatin1Char('\n'));
 }
 
-void reportQuickFailure(Form1* form, int selprog, const services::QuickFailure& failure) {
+void reportQuickFailure(Form1* form, int selprog, const programs::QuickFailure& failure) {
     form->unsetCursor();
     const QString how =
         failure.signal != 0
@@ -87,9 +87,9 @@ QString install(Form1& form) {
         return notReadWhole(state, picked);
     const auto slot = size_t(state.selprog);
     const int selprog = state.selprog;
-    const services::Outcome<qint64> started = services::startCommandLine(
+    const files::Outcome<qint64> started = programs::startCommandLine(
         state.basepath + state.progcmd[slot],
-        [form = QPointer<Form1>(&form), selprog](const services::QuickFailure& failure) {
+        [form = QPointer<Form1>(&form), selprog](const programs::QuickFailure& failure) {
             if (form)
                 reportQuickFailure(form, selprog, failure);
         });
@@ -99,7 +99,7 @@ QString install(Form1& form) {
     }
     // The pointer is busy while the installer comes up, and a screen reader says what started.
     form.setCursor(Qt::BusyCursor);
-    QTimer::singleShot(services::kQuickExitMs, &form, [&form] { form.unsetCursor(); });
+    QTimer::singleShot(programs::kQuickExitMs, &form, [&form] { form.unsetCursor(); });
     const QString& name = state.progname[slot];
     forms::announce(&form, name.isEmpty()
                                ? QObject::tr("Installing program %1").arg(state.selprog + 1)

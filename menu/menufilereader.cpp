@@ -66,13 +66,13 @@ void cutToLimit(QByteArray& bytes) {
 MenuFileReader::MenuFileReader() = default;
 MenuFileReader::~MenuFileReader() = default;
 
-services::Outcome<void> MenuFileReader::open(const QString& path) {
-    services::Outcome<std::unique_ptr<QFile>> file = services::openRegularFile(path);
+files::Outcome<void> MenuFileReader::open(const QString& path) {
+    files::Outcome<std::unique_ptr<QFile>> file = files::openRegularFile(path);
     // A failed open leaves nothing to read rather than the rest of an earlier file.
     m_owned = std::move(file.value());
     start(m_owned.get());
     if (!file.ok())
-        return services::Failure{file.reason()};
+        return files::Failure{file.reason()};
     return {};
 }
 

@@ -61,7 +61,7 @@ public:
 
     // Opens a regular file for reading. Fails for a missing file, a directory, or anything
     // that is not a regular file (a FIFO or a device could block or never end).
-    services::Outcome<void> open(const QString& path);
+    files::Outcome<void> open(const QString& path);
     // Reads from a device that is already open; the reader does not own it. A read that
     // returns no bytes is taken as the end of the file.
     void setDevice(QIODevice* device);

@@ -1,6 +1,6 @@
 #pragma once
 
-namespace services {
+namespace pictures {
 
 // Sets the allocator up for decoding pictures on several threads. Every thread allocates from
 // one heap, so that a decoder's buffer of tens of megabytes, freed on one thread, serves the next
@@ -14,4 +14,4 @@ void shareHeapBetweenDecoders();
 // pictures are loaded.
 void returnFreedMemory();
 
-} // namespace services
+} // namespace pictures

@@ -2,7 +2,7 @@
 
 #include <malloc.h>
 
-namespace services {
+namespace pictures {
 
 void shareHeapBetweenDecoders() {
     constexpr int kKeptBlockBytes = 64 << 20;
@@ -16,4 +16,4 @@ void returnFreedMemory() {
     malloc_trim(0);
 }
 
-} // namespace services
+} // namespace pictures

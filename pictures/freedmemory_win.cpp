@@ -1,10 +1,10 @@
 #include "pictures/freedmemory.h"
 
-namespace services {
+namespace pictures {
 
 // Windows' heap serves every thread, gives a block of more than about half a megabyte its own
 // pages and returns them when it is freed.
 void shareHeapBetweenDecoders() {}
 void returnFreedMemory() {}
 
-} // namespace services
+} // namespace pictures

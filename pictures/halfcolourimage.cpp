@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstddef>
 
-namespace services {
+namespace pictures {
 
 namespace {
 
@@ -130,4 +130,4 @@ QImage HalfColourImage::toImage() const {
     return image;
 }
 
-} // namespace services
+} // namespace pictures

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-namespace services {
+namespace pictures {
 
 // An opaque picture in two bytes a pixel instead of three: its brightness at every pixel and its
 // colour once for each two by two pixels, as a JPEG keeps a photo. Brightness and colour are
@@ -31,4 +31,4 @@ private:
     std::vector<std::int16_t> m_cg;   // green against purple, likewise
 };
 
-} // namespace services
+} // namespace pictures

@@ -3,7 +3,7 @@
 #include <QByteArrayView>
 #include <QImage>
 
-namespace services {
+namespace pictures {
 
 // Decodes a colour JPEG held in memory at eighths / 8 of its stored size (1, 2, 4 or 8: the
 // scales libjpeg-turbo decodes in SIMD) straight into 32-bit pixels, as stored, not yet turned
@@ -19,4 +19,4 @@ namespace services {
 // Qt's reader then reads it, and tells its own reasons.
 QImage readJpegScaled(QByteArrayView jpeg, int eighths);
 
-} // namespace services
+} // namespace pictures

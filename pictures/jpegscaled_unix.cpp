@@ -9,7 +9,7 @@
 #include <csetjmp>
 #include <jpeglib.h>
 
-namespace services {
+namespace pictures {
 
 namespace {
 
@@ -86,4 +86,4 @@ QImage readJpegScaled(QByteArrayView jpeg, int eighths) {
     return image;
 }
 
-} // namespace services
+} // namespace pictures

@@ -1,6 +1,6 @@
 #include "pictures/jpegscaled.h"
 
-namespace services {
+namespace pictures {
 
 // The static Qt for Windows carries its own libjpeg, built into its JPEG reader without headers:
 // Qt's reader decodes every JPEG there.
@@ -8,4 +8,4 @@ QImage readJpegScaled(QByteArrayView, int) {
     return {};
 }
 
-} // namespace services
+} // namespace pictures

@@ -19,7 +19,7 @@
 #include <exception>
 #include <new>
 
-namespace services {
+namespace pictures {
 
 namespace {
 
@@ -211,13 +211,13 @@ enum class Kind { Drawing, Photo };
 // A JPEG is kept as a photo: it has kept its colours at half the resolution of its brightness
 // already, and every entry of a menu of photos holds one. Any other picture may be a drawing,
 // whose one-pixel lines of colour stay exact.
-Outcome<Picture> keep(QImage image, const PictureSizes& sizes, Kind kind = Kind::Drawing) {
+files::Outcome<Picture> keep(QImage image, const PictureSizes& sizes, Kind kind = Kind::Drawing) {
     if (sizes.largest.isValid()) {
         const QSize shown = image.size().boundedTo(sizes.largest);
         if (shown != image.size())
             image = smoothlyScaled(image, shown);
         if (image.isNull())
-            return Failure{QStringLiteral("out of memory while scaling")};
+            return files::Failure{QStringLiteral("out of memory while scaling")};
     }
     image = forScaling(std::move(image));
     // The sizes ahead are scaled before the picture is packed, and are small: they stay as Qt
@@ -235,13 +235,13 @@ Outcome<Picture> keep(QImage image, const PictureSizes& sizes, Kind kind = Kind:
     return Picture(forKeeping(std::move(image)), std::move(ahead));
 }
 
-Outcome<Picture> load(const QString& path, const PictureSizes& sizes) {
-    const Outcome<std::unique_ptr<QFile>> file = openRegularFile(path);
+files::Outcome<Picture> load(const QString& path, const PictureSizes& sizes) {
+    const files::Outcome<std::unique_ptr<QFile>> file = files::openRegularFile(path);
     if (!file.ok())
-        return Failure{file.reason()};
-    const Outcome<PictureFile> refined = pictureFile(*file.value());
+        return files::Failure{file.reason()};
+    const files::Outcome<PictureFile> refined = pictureFile(*file.value());
     if (!refined.ok())
-        return Failure{refined.reason()};
+        return files::Failure{refined.reason()};
     const PictureFile& prepared = refined.value();
     const int decoderMiB = int((prepared.decoderBytes + (1 << 20) - 1) >> 20);
     decoderMemory().acquire(decoderMiB);
@@ -263,9 +263,9 @@ Outcome<Picture> load(const QString& path, const PictureSizes& sizes) {
     int wholeMiB = 0;
     if (stored.isValid()) {
         if (qint64(stored.width()) * stored.height() > kMaxPixels) {
-            return Failure{QStringLiteral("picture too large: %1 x %2 pixels")
-                               .arg(stored.width())
-                               .arg(stored.height())};
+            return files::Failure{QStringLiteral("picture too large: %1 x %2 pixels")
+                                      .arg(stored.width())
+                                      .arg(stored.height())};
         }
         // The decoder scales before it turns the picture upright.
         const bool sideways = reader.transformation() & QImageIOHandler::TransformationRotate90;
@@ -288,16 +288,16 @@ Outcome<Picture> load(const QString& path, const PictureSizes& sizes) {
                 reader.setScaledSize(wanted);
             } else if (fullBytes > kFullDecodeBytes && reader.format() == "png" &&
                        !prepared.decodedWhole && !sideways) {
-                Outcome<QImage> image = readPngScaled(*prepared.device, wanted);
+                files::Outcome<QImage> image = readPngScaled(*prepared.device, wanted);
                 if (!image.ok())
-                    return Failure{image.reason()};
+                    return files::Failure{image.reason()};
                 return keep(std::move(image).value(), sizes);
             }
         }
         if (!reader.scaledSize().isValid() && fullBytes > kWholeDecodeBytes) {
-            return Failure{QStringLiteral("picture too large to decode: %1 x %2 pixels")
-                               .arg(stored.width())
-                               .arg(stored.height())};
+            return files::Failure{QStringLiteral("picture too large to decode: %1 x %2 pixels")
+                                      .arg(stored.width())
+                                      .arg(stored.height())};
         }
         if (!reader.scaledSize().isValid() && fullBytes > kFullDecodeBytes)
             wholeMiB = int((fullBytes + (1 << 20) - 1) >> 20);
@@ -315,13 +315,13 @@ Outcome<Picture> load(const QString& path, const PictureSizes& sizes) {
     if (image.isNull())
         image = reader.read();
     if (image.isNull())
-        return Failure{reader.errorString()};
+        return files::Failure{reader.errorString()};
     return keep(std::move(image), sizes, kind);
 }
 
 } // namespace
 
-Outcome<Picture> loadPicture(const QString& path, const PictureSizes& sizes) {
+files::Outcome<Picture> loadPicture(const QString& path, const PictureSizes& sizes) {
     if (path.isEmpty())
         return {};
     // Decoders allocate as the file tells them to; what they cannot have fails the picture, and
@@ -329,16 +329,16 @@ Outcome<Picture> loadPicture(const QString& path, const PictureSizes& sizes) {
     try {
         return load(path, sizes);
     } catch (const std::bad_alloc&) {
-        return Failure{QStringLiteral("out of memory while decoding")};
+        return files::Failure{QStringLiteral("out of memory while decoding")};
     } catch (const std::exception& e) {
-        return Failure{QString::fromLocal8Bit(e.what())};
+        return files::Failure{QString::fromLocal8Bit(e.what())};
     } catch (...) {
-        return Failure{QStringLiteral("the decoder failed")};
+        return files::Failure{QStringLiteral("the decoder failed")};
     }
 }
 
-Outcome<Picture> loadPicture(const QString& path) {
+files::Outcome<Picture> loadPicture(const QString& path) {
     return loadPicture(path, pictureSizesForScreens());
 }
 
-} // namespace services
+} // namespace pictures

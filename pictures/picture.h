@@ -11,7 +11,7 @@
 #include <memory>
 #include <vector>
 
-namespace services {
+namespace pictures {
 
 // A loaded picture. Cheap to copy (copies share the image and the sizes made of it), so one view
 // can hand its picture to another without reading the file again. A null picture is the empty
@@ -75,8 +75,8 @@ PictureSizes pictureSizesForScreens(const QList<QSize>& ahead = {});
 // a readable picture, one larger than any real picture file, one that declares more pixels than
 // any real photo holds, or one whose decoder would need more than the bounds in picturefile.h
 // fails with a reason; so does a decode that throws, and nothing is thrown. Safe on any thread.
-Outcome<Picture> loadPicture(const QString& path, const PictureSizes& sizes);
+files::Outcome<Picture> loadPicture(const QString& path, const PictureSizes& sizes);
 // The same, for pictureSizesForScreens(). GUI thread only.
-Outcome<Picture> loadPicture(const QString& path);
+files::Outcome<Picture> loadPicture(const QString& path);
 
-} // namespace services
+} // namespace pictures

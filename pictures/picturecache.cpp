@@ -7,7 +7,7 @@
 
 #include <algorithm>
 
-namespace services {
+namespace pictures {
 
 namespace {
 
@@ -28,9 +28,9 @@ PictureCache::PictureCache(const PictureSizes& sizes)
 
 PictureCache::~PictureCache() {
     // A cancelled decode that has not begun does not run.
-    for (QFuture<Outcome<Picture>>& decode : m_decodes)
+    for (QFuture<files::Outcome<Picture>>& decode : m_decodes)
         decode.cancel();
-    for (QFuture<Outcome<Picture>>& decode : m_decodes)
+    for (QFuture<files::Outcome<Picture>>& decode : m_decodes)
         decode.waitForFinished();
 }
 
@@ -47,7 +47,7 @@ void PictureCache::plan(const QString& path) {
     startAhead();
 }
 
-Outcome<Picture> PictureCache::take(const QString& path) {
+files::Outcome<Picture> PictureCache::take(const QString& path) {
     const QString file = path.isEmpty() ? QString() : fileIdentity(path);
     const auto position = m_positions.constFind(file);
     if (position == m_positions.cend())
@@ -61,7 +61,7 @@ Outcome<Picture> PictureCache::take(const QString& path) {
         return decode->result();
     }
     // A path passed by earlier and taken only now: nothing of it was started.
-    const Outcome<Picture> load = loadPicture(path, m_sizes);
+    const files::Outcome<Picture> load = loadPicture(path, m_sizes);
     m_decodes.insert(file, QtFuture::makeReadyFuture(load));
     return load;
 }
@@ -101,4 +101,4 @@ void PictureCache::startAhead() {
     }
 }
 
-} // namespace services
+} // namespace pictures

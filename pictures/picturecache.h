@@ -6,7 +6,7 @@
 #include <QHash>
 #include <QStringList>
 
-namespace services {
+namespace pictures {
 
 // Where a loader gets the pictures of a menu: plan() names the paths that will be asked for, in
 // the order they will be asked for; take() gives the picture of a path.
@@ -14,7 +14,7 @@ class PictureSource {
 public:
     virtual ~PictureSource() = default;
     virtual void plan(const QString& path) = 0;
-    virtual Outcome<Picture> take(const QString& path) = 0;
+    virtual files::Outcome<Picture> take(const QString& path) = 0;
 };
 
 // Decodes pictures ahead of the code that shows them, on every core, while that code goes on in
@@ -41,7 +41,7 @@ public:
     PictureCache& operator=(const PictureCache&) = delete;
 
     void plan(const QString& path) override;
-    Outcome<Picture> take(const QString& path) override;
+    files::Outcome<Picture> take(const QString& path) override;
 
     // The sizes that pictures are decoded for.
     const PictureSizes& sizes() const { return m_sizes; }
@@ -57,9 +57,9 @@ private:
     QStringList m_files;                   // fileIdentity() of each of m_order
     QList<int> m_costs;                    // decodeCost() of each of m_order
     QHash<QString, qsizetype> m_positions; // fileIdentity() -> the file's place in m_order
-    QHash<QString, QFuture<Outcome<Picture>>> m_decodes; // by fileIdentity()
+    QHash<QString, QFuture<files::Outcome<Picture>>> m_decodes; // by fileIdentity()
     qsizetype m_passed = 0;   // places before this have been taken (or skipped by the taker)
     qsizetype m_frontier = 0; // no place from this on has been started
 };
 
-} // namespace services
+} // namespace pictures

@@ -12,7 +12,7 @@
 
 using namespace Qt::StringLiterals;
 
-namespace services {
+namespace pictures {
 
 namespace {
 
@@ -232,7 +232,7 @@ bool isKeptPngChunk(QByteArrayView type) {
     return false;
 }
 
-Outcome<PictureFile> png(QFile& file, FileWindow& window) {
+files::Outcome<PictureFile> png(QFile& file, FileWindow& window) {
     QList<Part> kept{{0, 8, {}}};
     qint64 imageDataLeft = 0;
     bool interlaced = false;
@@ -290,7 +290,7 @@ qint64 afterSubBlocks(FileWindow& window, qint64 at, qint64 limit) {
     return at;
 }
 
-Outcome<PictureFile> gif(QFile& file, FileWindow& window) {
+files::Outcome<PictureFile> gif(QFile& file, FileWindow& window) {
     const QByteArrayView screen = window.at(0, 13);
     if (screen.size() < 13)
         return parts(file, {{0, window.size(), {}}});
@@ -310,7 +310,7 @@ Outcome<PictureFile> gif(QFile& file, FileWindow& window) {
     return parts(file, {{0, std::min(at, window.size()), {}}, {-1, 0, QByteArray(1, ';')}});
 }
 
-Outcome<PictureFile> webp(QFile& file, FileWindow& window) {
+files::Outcome<PictureFile> webp(QFile& file, FileWindow& window) {
     const QByteArrayView riff = window.at(0, 12);
     // RIFF pads its chunks to an even length.
     const qint64 declared = 8 + qint64(qFromLittleEndian<quint32>(riff.data() + 4));
@@ -364,7 +364,7 @@ struct JpegFrame {
 
 // Walks a JPEG's markers and scans: the memory its decoder keeps besides the picture, or why the
 // file is refused.
-Outcome<qint64> jpegDecoderBytes(FileWindow& window) {
+files::Outcome<qint64> jpegDecoderBytes(FileWindow& window) {
     JpegFrame frame;
     int scans = 0;
     qint64 scanBlocks = 0;
@@ -474,20 +474,20 @@ const QByteArray& readJpeg(QFile& file, qint64 size, QByteArrayView head) {
     return buffer;
 }
 
-Outcome<PictureFile> jpeg(QFile& file, FileWindow& window) {
+files::Outcome<PictureFile> jpeg(QFile& file, FileWindow& window) {
     if (window.size() > kJpegInMemoryBytes) {
-        const Outcome<qint64> decoderBytes = jpegDecoderBytes(window);
+        const files::Outcome<qint64> decoderBytes = jpegDecoderBytes(window);
         if (!decoderBytes.ok())
-            return Failure{decoderBytes.reason()};
+            return files::Failure{decoderBytes.reason()};
         return parts(file, {{0, window.size(), {}}}, decoderBytes.value());
     }
     // The window holds the file's first part already.
     const QByteArray& whole =
         readJpeg(file, window.size(), window.at(0, std::min(window.size(), FileWindow::kWindow)));
     FileWindow inMemory(QByteArray::fromRawData(whole.constData(), whole.size()));
-    const Outcome<qint64> decoderBytes = jpegDecoderBytes(inMemory);
+    const files::Outcome<qint64> decoderBytes = jpegDecoderBytes(inMemory);
     if (!decoderBytes.ok())
-        return Failure{decoderBytes.reason()};
+        return files::Failure{decoderBytes.reason()};
     return PictureFile{
         std::make_unique<JpegInMemory>(QByteArray::fromRawData(whole.constData(), whole.size())),
         decoderBytes.value(), false};
@@ -498,7 +498,7 @@ Outcome<PictureFile> jpeg(QFile& file, FileWindow& window) {
 int decodeCost(const QString& path) {
     constexpr int kSeveralScansCost = 4;
     // Only a regular file is opened: a FIFO would block until a writer came.
-    const Outcome<std::unique_ptr<QFile>> file = openRegularFile(path);
+    const files::Outcome<std::unique_ptr<QFile>> file = files::openRegularFile(path);
     if (!file.ok())
         return 1;
     FileWindow window(file.value()->handle(), std::min(file.value()->size(), FileWindow::kWindow));
@@ -522,7 +522,7 @@ int decodeCost(const QString& path) {
     return 1;
 }
 
-Outcome<PictureFile> pictureFile(QFile& file) {
+files::Outcome<PictureFile> pictureFile(QFile& file) {
     const qint64 size = file.size();
     if (size > kMaxPictureFileBytes) {
         return refused(u"file too large for a picture: %1 bytes, at most %2"_s.arg(size).arg(
@@ -541,4 +541,4 @@ Outcome<PictureFile> pictureFile(QFile& file) {
     return parts(file, {{0, size, {}}});
 }
 
-} // namespace services
+} // namespace pictures

@@ -9,7 +9,7 @@
 
 class QFile;
 
-namespace services {
+namespace pictures {
 
 // No picture the menu can show comes near this (a 100-megapixel photo is under 100 MB as JPEG,
 // about 300 MB as an 8-bit PNG and 450 MB as a 16-bit one); a larger file is refused from its
@@ -72,6 +72,6 @@ int decodeCost(const QString& path);
 // Reads the structure of file (open, at any position), no more of it than that structure
 // needs, and refuses a file larger than kMaxPictureFileBytes or one whose structure would make
 // the decoder exceed these bounds. file must outlive the device.
-Outcome<PictureFile> pictureFile(QFile& file);
+files::Outcome<PictureFile> pictureFile(QFile& file);
 
-} // namespace services
+} // namespace pictures

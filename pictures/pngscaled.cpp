@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <vector>
 
-namespace services {
+namespace pictures {
 
 namespace {
 
@@ -111,10 +111,10 @@ bool decode(png_structp png, png_infop info, QSize size, QImage& image, RowSums&
 
 } // namespace
 
-Outcome<QImage> readPngScaled(QIODevice& device, QSize size) {
+files::Outcome<QImage> readPngScaled(QIODevice& device, QSize size) {
     QString reason;
     if (size.isEmpty() || !device.seek(0))
-        return Failure{QStringLiteral("cannot read the picture")};
+        return files::Failure{QStringLiteral("cannot read the picture")};
     png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &reason, fail, ignoreWarning);
     png_infop info = png ? png_create_info_struct(png) : nullptr;
     QImage image;
@@ -128,8 +128,8 @@ Outcome<QImage> readPngScaled(QIODevice& device, QSize size) {
     }
     png_destroy_read_struct(&png, &info, nullptr);
     if (!decoded)
-        return Failure{reason.isEmpty() ? QStringLiteral("out of memory") : reason};
+        return files::Failure{reason.isEmpty() ? QStringLiteral("out of memory") : reason};
     return image;
 }
 
-} // namespace services
+} // namespace pictures

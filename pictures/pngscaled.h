@@ -8,7 +8,7 @@
 
 class QIODevice;
 
-namespace services {
+namespace pictures {
 
 // Decodes the PNG on device (from its start) straight to size, each pixel the average of the
 // pixels of its part of the picture, holding one row of the picture at a time; in 32 bits,
@@ -18,6 +18,6 @@ namespace services {
 // Qt's own reader scales while it reads only the 8-bit pictures that it decodes to 32 bits;
 // grey, palette, 1-bit and 16-bit pictures it decodes whole (up to 8 bytes a pixel) and then
 // scales, so that a 100-megapixel one cannot load. Hence this reader, over libpng as Qt's is.
-Outcome<QImage> readPngScaled(QIODevice& device, QSize size);
+files::Outcome<QImage> readPngScaled(QIODevice& device, QSize size);
 
-} // namespace services
+} // namespace pictures

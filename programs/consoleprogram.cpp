@@ -10,7 +10,7 @@
 
 using namespace Qt::StringLiterals;
 
-namespace services {
+namespace programs {
 
 namespace {
 
@@ -72,7 +72,7 @@ bool takesClusterRest(const Interpreter& interpreter, QChar letter) {
 
 // What a desktop entry's Terminal key says, if it has one.
 std::optional<bool> desktopEntryTerminal(const QString& path) {
-    const Outcome<std::unique_ptr<QFile>> opened = openRegularFile(path);
+    const files::Outcome<std::unique_ptr<QFile>> opened = files::openRegularFile(path);
     if (!opened.ok())
         return std::nullopt;
     bool inEntry = false;
@@ -177,4 +177,4 @@ ConsoleUse consoleUse(const Command& command, const ProgramStart& start, const Q
     return {true, QStringLiteral("it links no display library")};
 }
 
-} // namespace services
+} // namespace programs

@@ -7,7 +7,7 @@
 
 #include <optional>
 
-namespace services {
+namespace programs {
 
 // Whether an installer talks to its user through a terminal or opens a window of its own,
 // decided from its files before it starts, first rule that applies:
@@ -43,4 +43,4 @@ struct InterpreterScript {
 };
 std::optional<InterpreterScript> scriptOf(const Command& command);
 
-} // namespace services
+} // namespace programs

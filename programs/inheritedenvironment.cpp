@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-namespace services {
+namespace programs {
 
 namespace {
 
@@ -60,4 +60,4 @@ QList<QByteArray> inheritedEnvironment(const QList<QByteArray>& own) {
     return environment;
 }
 
-} // namespace services
+} // namespace programs

@@ -3,7 +3,7 @@
 #include <QByteArray>
 #include <QList>
 
-namespace services {
+namespace programs {
 
 // The environment that the menu gives the installers it starts, as "NAME=value" entries in the
 // system's bytes: its own, except for the variables that whatever started the menu set or cleared
@@ -13,4 +13,4 @@ namespace services {
 // are bytes and stay bytes, whatever their encoding: an installer gets exactly what the user had.
 QList<QByteArray> inheritedEnvironment(const QList<QByteArray>& own);
 
-} // namespace services
+} // namespace programs

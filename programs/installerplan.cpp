@@ -1,6 +1,6 @@
 #include "programs/installerplan.h"
 
-namespace services {
+namespace programs {
 
 InstallerPlan planInstaller(const QString& commandLine, const QString& folder) {
     InstallerPlan plan;
@@ -27,4 +27,4 @@ InstallerPlan planInstaller(const QString& commandLine, const QString& folder) {
     return plan;
 }
 
-} // namespace services
+} // namespace programs

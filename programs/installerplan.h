@@ -8,7 +8,7 @@
 
 #include <optional>
 
-namespace services {
+namespace programs {
 
 // How INSTALL starts one command line, worked out once from the files that it names: the
 // program's file, how the kernel would start it or why it cannot, the script that an interpreter
@@ -35,4 +35,4 @@ struct InstallerPlan {
 // where the menu runs).
 InstallerPlan planInstaller(const QString& commandLine, const QString& folder);
 
-} // namespace services
+} // namespace programs

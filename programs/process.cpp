@@ -6,7 +6,7 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 
-namespace services {
+namespace programs {
 
 Command splitCommandLine(const QString& commandLine) {
     // QProcess::splitCommand() splits at every character that QChar::isSpace() takes for a
@@ -50,7 +50,7 @@ QString findProgram(const QString& program, const QString& folder) {
     const QString written = QDir::isAbsolutePath(program) || folder.isEmpty()
                                 ? program
                                 : folder + QLatin1Char('/') + program;
-    const QString matched = findFile(written);
+    const QString matched = files::findFile(written);
     const QFileInfo file(matched);
     // Spelt with a folder part, so that neither Qt nor an interpreter looks it up on PATH.
     const auto spelt = [&file] {
@@ -69,4 +69,4 @@ QString findProgram(const QString& program, const QString& folder) {
     return file.isFile() ? spelt() : QString();
 }
 
-} // namespace services
+} // namespace programs

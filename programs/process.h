@@ -7,7 +7,7 @@
 
 #include <functional>
 
-namespace services {
+namespace programs {
 
 // A command line split into the program and its arguments at blanks (spaces and tabs), and
 // nothing else: a no-break space or a form feed is part of a word, as it is part of a file's
@@ -21,7 +21,7 @@ Command splitCommandLine(const QString& commandLine);
 
 // Where a command line's program is found, relative to the folder it starts in:
 // - a path with a folder part ("./setup.sh", "bin/install", "/opt/x/setup", or written on
-//   Windows: ".\setup.exe") is the file that path names, found as findFile() finds it, a
+//   Windows: ".\setup.exe") is the file that path names, found as files::findFile() finds it, a
 //   relative one taken from the folder;
 // - a bare name is the file of that name in the folder when there is one, else the executable
 //   of that name on PATH, else the file of that name in another letter case in the folder.
@@ -46,7 +46,8 @@ struct QuickFailure;
 // On Windows the line goes to CreateProcess as it is, whose own rules find the program (in the
 // menu's folder among other places) and start a .bat or .cmd file through the command
 // interpreter; a Windows Installer package (.msi) is opened by msiexec as Explorer opens it.
-Outcome<qint64> startCommandLine(const QString& commandLine,
-                                 std::function<void(const QuickFailure&)> onQuickFailure = {});
+files::Outcome<qint64>
+startCommandLine(const QString& commandLine,
+                 std::function<void(const QuickFailure&)> onQuickFailure = {});
 
-} // namespace services
+} // namespace programs

@@ -12,7 +12,7 @@
 
 extern char** environ;
 
-namespace services {
+namespace programs {
 
 namespace {
 
@@ -44,13 +44,13 @@ QList<QByteArray> ownEnvironment() {
 
 } // namespace
 
-Outcome<qint64> startCommandLine(const QString& commandLine,
-                                 std::function<void(const QuickFailure&)> onQuickFailure) {
+files::Outcome<qint64> startCommandLine(const QString& commandLine,
+                                        std::function<void(const QuickFailure&)> onQuickFailure) {
     // No working directory is given to the installer: it inherits the menu's own, as the very
     // folder it is, and relative paths are read from there.
     const InstallerPlan plan = planInstaller(commandLine, QStringLiteral("."));
     if (!plan.ok())
-        return Failure{plan.problem};
+        return files::Failure{plan.problem};
 
     keepDescriptorsFromChildren();
     Command started = plan.started();
@@ -66,10 +66,10 @@ Outcome<qint64> startCommandLine(const QString& commandLine,
             };
         }
     }
-    const Outcome<qint64> pid =
+    const files::Outcome<qint64> pid =
         startWatched(started, inheritedEnvironment(ownEnvironment()), std::move(onQuickFailure));
     if (!pid.ok()) {
-        return Failure{
+        return files::Failure{
             plan.start.ok()
                 ? QStringLiteral("program \"%1\" cannot be started: %2")
                       .arg(plan.found, pid.reason())
@@ -78,4 +78,4 @@ Outcome<qint64> startCommandLine(const QString& commandLine,
     return pid;
 }
 
-} // namespace services
+} // namespace programs

@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <windows.h>
 
-namespace services {
+namespace programs {
 
 namespace {
 
@@ -54,14 +54,14 @@ QString windowsCommandLine(const QString& commandLine) {
 
 } // namespace
 
-Outcome<qint64> startCommandLine(const QString& commandLine,
-                                 std::function<void(const QuickFailure&)>) {
+files::Outcome<qint64> startCommandLine(const QString& commandLine,
+                                        std::function<void(const QuickFailure&)>) {
     // A console installer that fails shows it in the console window Windows gives it.
     if (std::all_of(commandLine.cbegin(), commandLine.cend(), isBlank))
-        return Failure{QStringLiteral("the command line is empty")};
+        return files::Failure{QStringLiteral("the command line is empty")};
     const QString line = windowsCommandLine(commandLine);
     if (line.contains(QChar(u'\0')))
-        return Failure{QStringLiteral("the command line holds a NUL character")};
+        return files::Failure{QStringLiteral("the command line holds a NUL character")};
     // CreateProcess writes into the line it is given.
     std::wstring buffer = line.toStdWString();
     STARTUPINFOW startup{};
@@ -74,8 +74,8 @@ Outcome<qint64> startCommandLine(const QString& commandLine,
     if (CreateProcessW(nullptr, buffer.data(), nullptr, nullptr, FALSE, CREATE_NEW_CONSOLE, nullptr,
                        nullptr, &startup, &started) == 0) {
         const DWORD error = GetLastError();
-        return Failure{QStringLiteral("program \"%1\" cannot be started: %2")
-                           .arg(line.left(programEnd(line)), systemMessage(error))};
+        return files::Failure{QStringLiteral("program \"%1\" cannot be started: %2")
+                                  .arg(line.left(programEnd(line)), files::systemMessage(error))};
     }
     // The new program may bring its window to the front even when it is slow to show one.
     AllowSetForegroundWindow(started.dwProcessId);
@@ -84,4 +84,4 @@ Outcome<qint64> startCommandLine(const QString& commandLine,
     return qint64(started.dwProcessId);
 }
 
-} // namespace services
+} // namespace programs

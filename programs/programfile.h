@@ -3,7 +3,7 @@
 #include <QString>
 #include <QStringList>
 
-namespace services {
+namespace programs {
 
 // How a program file is started, worked out from its permissions and its first bytes the way
 // the kernel works it out.
@@ -36,4 +36,4 @@ struct ProgramStart {
 // path names the program as findProgram() found it.
 ProgramStart planProgramStart(const QString& path);
 
-} // namespace services
+} // namespace programs

@@ -12,7 +12,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace services {
+namespace programs {
 
 namespace {
 
@@ -50,7 +50,8 @@ bool isExecutableFile(const QByteArray& path) {
 // The first bytes of a file the kernel is to run, or nothing when they cannot be read (the
 // kernel can run a program that may be executed but not read).
 QByteArray headOf(const QByteArray& path) {
-    const Outcome<std::unique_ptr<QFile>> opened = openRegularFile(QFile::decodeName(path));
+    const files::Outcome<std::unique_ptr<QFile>> opened =
+        files::openRegularFile(QFile::decodeName(path));
     return opened.ok() ? opened.value()->read(kHeadBytes) : QByteArray();
 }
 
@@ -463,7 +464,7 @@ ProgramStart planProgramStart(const QString& path) {
     }
     start.executable = mayExecute(native, st);
 
-    const Outcome<std::unique_ptr<QFile>> opened = openRegularFile(path);
+    const files::Outcome<std::unique_ptr<QFile>> opened = files::openRegularFile(path);
     if (!opened.ok()) {
         // The kernel can run a program that may be executed but not read.
         if (!start.executable)
@@ -498,4 +499,4 @@ ProgramStart planProgramStart(const QString& path) {
     return start;
 }
 
-} // namespace services
+} // namespace programs

@@ -3,7 +3,7 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 
-namespace services {
+namespace programs {
 
 namespace {
 
@@ -78,4 +78,4 @@ Command inTerminal(const Terminal& terminal, const Command& command) {
                                   command.arguments};
 }
 
-} // namespace services
+} // namespace programs

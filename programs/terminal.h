@@ -7,7 +7,7 @@
 
 #include <optional>
 
-namespace services {
+namespace programs {
 
 // A terminal emulator, and the options that come between it and the command it is to run
 // (`-e` for most, `--` for GNOME's, none for xdg-terminal-exec).
@@ -30,4 +30,4 @@ std::optional<Terminal> findTerminal();
 // words are its arguments, never parsed by it.
 Command inTerminal(const Terminal& terminal, const Command& command);
 
-} // namespace services
+} // namespace programs

@@ -17,7 +17,7 @@
 
 extern char** environ;
 
-namespace services {
+namespace programs {
 
 namespace {
 
@@ -40,8 +40,8 @@ struct Descriptor {
 // standard input `input` (or the menu's own) and standard error `errors` (or the menu's own), every
 // signal at its default and none blocked, as the program would start from a shell. posix_spawn()
 // gives the exec's failure itself.
-Outcome<pid_t> spawn(const QList<QByteArray>& words, int input, int output, int errors,
-                     const QList<QByteArray>* variables = nullptr) {
+files::Outcome<pid_t> spawn(const QList<QByteArray>& words, int input, int output, int errors,
+                            const QList<QByteArray>* variables = nullptr) {
     const auto pointers = [](const QList<QByteArray>& texts) {
         std::vector<char*> list;
         for (const QByteArray& text : texts)
@@ -74,7 +74,7 @@ Outcome<pid_t> spawn(const QList<QByteArray>& words, int input, int output, int 
     ::posix_spawn_file_actions_destroy(&actions);
     ::posix_spawnattr_destroy(&attributes);
     if (error != 0)
-        return Failure{QString::fromLocal8Bit(std::strerror(error))};
+        return files::Failure{QString::fromLocal8Bit(std::strerror(error))};
     return pid;
 }
 
@@ -171,7 +171,7 @@ private:
         m_errorReady = nullptr;
         // `cat` waits for what comes, as the menu did not.
         ::fcntl(m_errors.fd, F_SETFL, ::fcntl(m_errors.fd, F_GETFL) & ~O_NONBLOCK);
-        const Outcome<pid_t> relay =
+        const files::Outcome<pid_t> relay =
             spawn({QByteArrayLiteral("/bin/cat")}, m_errors.fd, STDERR_FILENO, -1);
         if (relay.ok() && QCoreApplication::instance())
             new Watch(relay.value(), -1, {});
@@ -230,24 +230,24 @@ private:
 
 } // namespace
 
-Outcome<qint64> startWatched(const Command& command, const QList<QByteArray>& environment,
-                             QuickFailureHandler onQuickFailure) {
+files::Outcome<qint64> startWatched(const Command& command, const QList<QByteArray>& environment,
+                                    QuickFailureHandler onQuickFailure) {
     QList<QByteArray> words{QFile::encodeName(command.program)};
     for (const QString& argument : command.arguments)
         words << QFile::encodeName(argument);
     int pipe[2];
     if (::pipe2(pipe, O_CLOEXEC) != 0)
-        return Failure{QString::fromLocal8Bit(std::strerror(errno))};
+        return files::Failure{QString::fromLocal8Bit(std::strerror(errno))};
     Descriptor read;
     Descriptor write;
     read.reset(pipe[0]);
     write.reset(pipe[1]);
-    const Outcome<pid_t> started = spawn(words, -1, -1, write.fd, &environment);
+    const files::Outcome<pid_t> started = spawn(words, -1, -1, write.fd, &environment);
     if (!started.ok())
-        return Failure{started.reason()};
+        return files::Failure{started.reason()};
     write.reset();
     new Watch(started.value(), read.release(), std::move(onQuickFailure));
     return qint64(started.value());
 }
 
-} // namespace services
+} // namespace programs

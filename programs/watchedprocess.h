@@ -9,7 +9,7 @@
 
 #include <functional>
 
-namespace services {
+namespace programs {
 
 // An installer that ends this soon after its start has failed to start in the user's eyes.
 inline constexpr int kQuickExitMs = 2000;
@@ -37,7 +37,7 @@ using QuickFailureHandler = std::function<void(const QuickFailure&)>;
 // without the menu (through `cat`), so that nothing of it is kept and it never loses its standard
 // error when the menu closes. The ended process is collected, whenever it ends while the menu runs.
 // Needs a Qt event loop.
-Outcome<qint64> startWatched(const Command& command, const QList<QByteArray>& environment,
-                             QuickFailureHandler onQuickFailure);
+files::Outcome<qint64> startWatched(const Command& command, const QList<QByteArray>& environment,
+                                    QuickFailureHandler onQuickFailure);
 
-} // namespace services
+} // namespace programs

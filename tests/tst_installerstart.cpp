@@ -176,7 +176,7 @@ void TestInstallerStart::findsTheDesktopsTerminal() {
     environment.set("WAYLAND_DISPLAY", {});
     environment.set("TERMINAL", terminalVariable);
 
-    const std::optional<services::Terminal> terminal = services::findTerminal();
+    const std::optional<programs::Terminal> terminal = programs::findTerminal();
     QCOMPARE(terminal.has_value(), !found.isEmpty());
     if (!terminal)
         return;
@@ -204,7 +204,7 @@ void TestInstallerStart::terminalRunsTheCommandAndHoldsAFailure() {
     const InstallerProbe probe(folder.path("records"));
     probe.install(folder.path("recorder.sh"));
     makeFile(folder.path("probe.sh"), "#!/bin/sh\n./recorder.sh \"$@\"\nexit " + exit + "\n");
-    const services::Command command = services::inTerminal(
+    const programs::Command command = programs::inTerminal(
         {u"./terminal"_s, {u"-e"_s}}, {u"./probe.sh"_s, {u"a b"_s, u"$HOME"_s, u"*"_s, u"-e"_s}});
     QCOMPARE(command.program, u"./terminal"_s);
     QCOMPARE(command.arguments.first(), u"-e"_s);
@@ -264,7 +264,7 @@ void TestInstallerStart::consoleOrWindow() {
              "[Desktop Entry]\nName=Text\n Terminal = true\n[Desktop Action x]\nTerminal=false\n",
              false);
 
-    const services::InstallerPlan plan = services::planInstaller(commandLine, u"."_s);
+    const programs::InstallerPlan plan = programs::planInstaller(commandLine, u"."_s);
     QVERIFY2(plan.ok(), qPrintable(plan.problem));
     QCOMPARE(plan.console.reason, reason);
     QCOMPARE(plan.console.terminal, terminal);
@@ -317,8 +317,8 @@ void TestInstallerStart::scriptGivenToAnInterpreter() {
     QFETCH(bool, keepsCr);
     QFETCH(bool, certain);
 
-    const std::optional<services::InterpreterScript> given =
-        services::scriptOf(services::splitCommandLine(commandLine));
+    const std::optional<programs::InterpreterScript> given =
+        programs::scriptOf(programs::splitCommandLine(commandLine));
     QCOMPARE(given.has_value(), !interpreter.isEmpty());
     if (!given)
         return;
@@ -345,11 +345,11 @@ void TestInstallerStart::consoleInstallerStartsInTheTerminal() {
     environment.set("DISPLAY", ":9");
     environment.set("TAVELIN_TERMINAL_RAN", QFile::encodeName(folder.path("terminal-ran")));
 
-    QVERIFY(services::startCommandLine(u"./windowed.sh direct"_s).ok());
+    QVERIFY(programs::startCommandLine(u"./windowed.sh direct"_s).ok());
     QTRY_COMPARE(probe.runCount(), 1);
     QVERIFY(!QFile::exists(folder.path("terminal-ran")));
 
-    QVERIFY(services::startCommandLine(u"./setup.sh one \"two words\""_s).ok());
+    QVERIFY(programs::startCommandLine(u"./setup.sh one \"two words\""_s).ok());
     QTRY_COMPARE(probe.runCount(), 2);
     QVERIFY(QFile::exists(folder.path("terminal-ran")));
     QStringList arguments;
@@ -425,12 +425,12 @@ void TestInstallerStart::planDecidesEveryStart() {
     environment.set("WAYLAND_DISPLAY", {});
     environment.set("TAVELIN_TERMINAL_RAN", QFile::encodeName(folder.path("terminal-ran")));
 
-    const services::InstallerPlan plan = services::planInstaller(u"./installer"_s, u"."_s);
+    const programs::InstallerPlan plan = programs::planInstaller(u"./installer"_s, u"."_s);
     QCOMPARE(plan.ok(), starts);
     if (starts)
         QCOMPARE(plan.console.terminal, needsTerminal);
 
-    const services::Outcome<qint64> started = services::startCommandLine(u"./installer"_s);
+    const files::Outcome<qint64> started = programs::startCommandLine(u"./installer"_s);
     QCOMPARE(started.ok(), starts);
     if (!starts) {
         QCOMPARE(started.reason(), plan.problem);
@@ -447,7 +447,7 @@ void TestInstallerStart::planDecidesEveryStart() {
 void TestInstallerStart::hostileLibraryListIsReadWithinBounds() {
     MenuFolder folder;
     makeFile(folder.path("hostile"), elfbytes::manyNeededNames(65000, 1024 * 1024));
-    const services::InstallerPlan plan = services::planInstaller(u"./hostile"_s, u"."_s);
+    const programs::InstallerPlan plan = programs::planInstaller(u"./hostile"_s, u"."_s);
     QVERIFY2(plan.ok(), qPrintable(plan.problem));
     QCOMPARE(plan.console.reason, u"it links no display library"_s);
 }
@@ -482,9 +482,9 @@ void TestInstallerStart::quickFailureIsHeard() {
     MenuFolder folder;
     makeFile(folder.path("fails.sh"), "#!/bin/sh\n" + script);
     StandardErrorCapture standardError;
-    QList<services::QuickFailure> heard;
-    const services::Outcome<qint64> started = services::startCommandLine(
-        u"./fails.sh"_s, [&heard](const services::QuickFailure& failure) { heard << failure; });
+    QList<programs::QuickFailure> heard;
+    const files::Outcome<qint64> started = programs::startCommandLine(
+        u"./fails.sh"_s, [&heard](const programs::QuickFailure& failure) { heard << failure; });
     QVERIFY2(started.ok(), qPrintable(started.reason()));
 
     QTRY_COMPARE(heard.size(), 1);
@@ -515,8 +515,8 @@ void TestInstallerStart::endsThatAreNoFailure() {
     makeFile(folder.path("ends.sh"), "#!/bin/sh\n" + script);
     StandardErrorCapture standardError;
     int heard = 0;
-    const services::Outcome<qint64> started = services::startCommandLine(
-        u"./ends.sh"_s, [&heard](const services::QuickFailure&) { ++heard; });
+    const files::Outcome<qint64> started = programs::startCommandLine(
+        u"./ends.sh"_s, [&heard](const programs::QuickFailure&) { ++heard; });
     QVERIFY(started.ok());
 
     QTRY_VERIFY(collected(started.value()));
@@ -539,8 +539,8 @@ void TestInstallerStart::reportRunsWithTheWatchDone() {
         ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
         return std::chrono::seconds(now.tv_sec) + std::chrono::nanoseconds(now.tv_nsec);
     };
-    const services::Outcome<qint64> started =
-        services::startCommandLine(u"./fails.sh"_s, [&](const services::QuickFailure&) {
+    const files::Outcome<qint64> started =
+        programs::startCommandLine(u"./fails.sh"_s, [&](const programs::QuickFailure&) {
             QEventLoop report;
             QTimer::singleShot(1000, &report, &QEventLoop::quit);
             const auto before = processorTime();
@@ -566,13 +566,13 @@ void TestInstallerStart::standardErrorOutlivesTheWatch() {
              "echo late >&2 && : > wrote\nexit 4\n");
     StandardErrorCapture standardError;
     int heard = 0;
-    const services::Outcome<qint64> started = services::startCommandLine(
-        u"./slow.sh"_s, [&heard](const services::QuickFailure&) { ++heard; });
+    const files::Outcome<qint64> started = programs::startCommandLine(
+        u"./slow.sh"_s, [&heard](const programs::QuickFailure&) { ++heard; });
     QVERIFY(started.ok());
     QTRY_COMPARE(standardError.text(), u"early\n"_s);
     // The watch ends by itself, handing the installer's standard error to `cat`; the installer
     // goes on only after that.
-    QTRY_VERIFY_WITH_TIMEOUT(hasChild("cat"), 3 * services::kQuickExitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(hasChild("cat"), 3 * programs::kQuickExitMs);
     makeFile(folder.path("go"), {});
 
     QTRY_VERIFY(collected(started.value()));

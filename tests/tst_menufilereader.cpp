@@ -276,7 +276,7 @@ void tst_MenuFileReader::openFile() {
     QVERIFY(earlier.open(QIODevice::ReadOnly));
     reader.setDevice(&earlier);
 
-    const services::Outcome<void> opened = reader.open(path);
+    const files::Outcome<void> opened = reader.open(path);
     QCOMPARE(opened.ok(), opens);
     QCOMPARE(opened.reason().isEmpty(), opens);
     QStringList values;

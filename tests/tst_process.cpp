@@ -147,7 +147,7 @@ void TestProcess::splitCommandLine() {
     QFETCH(QString, program);
     QFETCH(QStringList, arguments);
 
-    const services::Command command = services::splitCommandLine(commandLine);
+    const programs::Command command = programs::splitCommandLine(commandLine);
     QCOMPARE(command.program, program);
     QCOMPARE(command.arguments, arguments);
 }
@@ -217,10 +217,10 @@ void TestProcess::findFile() {
             folder.file(file, {});
         }
     }
-    QCOMPARE(services::findFile(path), found);
+    QCOMPARE(files::findFile(path), found);
     // Spelt as an absolute path, the same file is found.
     if (!path.isEmpty())
-        QCOMPARE(services::findFile(folder.path(path)), folder.path(found));
+        QCOMPARE(files::findFile(folder.path(path)), folder.path(found));
 }
 
 void TestProcess::findProgram_data() {
@@ -284,7 +284,7 @@ void TestProcess::findProgram() {
             .replace(QLatin1String("{sh}"), QStandardPaths::findExecutable(QStringLiteral("sh")))
             .replace(QLatin1String("{sed}"), QStandardPaths::findExecutable(QStringLiteral("sed")));
     };
-    QCOMPARE(services::findProgram(expand(program), menu), expand(found));
+    QCOMPARE(programs::findProgram(expand(program), menu), expand(found));
 }
 
 void TestProcess::startsDetachedWithArguments() {
@@ -293,8 +293,8 @@ void TestProcess::startsDetachedWithArguments() {
     probe.install(folder.path("probe.sh"));
     qputenv("TAVELIN_PROBE_TAG", "from the menu's environment");
 
-    const services::Outcome<qint64> start =
-        services::startCommandLine(QStringLiteral("./probe.sh one \"two words\"  three"));
+    const files::Outcome<qint64> start =
+        programs::startCommandLine(QStringLiteral("./probe.sh one \"two words\"  three"));
     qunsetenv("TAVELIN_PROBE_TAG");
 
     QVERIFY2(start.ok(), qPrintable(start.reason()));
@@ -341,7 +341,7 @@ void TestProcess::givesBackWhatTheStarterChanged_data() {
 void TestProcess::givesBackWhatTheStarterChanged() {
     QFETCH(QByteArrayList, own);
     QFETCH(QByteArrayList, expected);
-    QByteArrayList given = services::inheritedEnvironment(own);
+    QByteArrayList given = programs::inheritedEnvironment(own);
     std::sort(given.begin(), given.end());
     std::sort(expected.begin(), expected.end());
     QCOMPARE(given, expected);
@@ -369,8 +369,7 @@ void TestProcess::installersGetTheStartersValues() {
     if (!saved.isEmpty())
         qputenv("TAVELIN_SAVED_TAVELIN_PROBE_TAG", saved);
 
-    const services::Outcome<qint64> start =
-        services::startCommandLine(QStringLiteral("./probe.sh"));
+    const files::Outcome<qint64> start = programs::startCommandLine(QStringLiteral("./probe.sh"));
     qunsetenv("TAVELIN_PROBE_TAG");
     qunsetenv("TAVELIN_RESTORE");
     qunsetenv("TAVELIN_SAVED_TAVELIN_PROBE_TAG");
@@ -399,7 +398,7 @@ void TestProcess::startFailure() {
     QVERIFY(QDir().mkpath(folder.path("folder")));
     makeExecutable(folder.path("no-interpreter"), "echo started > started.txt\n");
 
-    const services::Outcome<qint64> start = services::startCommandLine(commandLine);
+    const files::Outcome<qint64> start = programs::startCommandLine(commandLine);
     QVERIFY(!start.ok());
     QVERIFY(!start.reason().isEmpty());
     // Nothing ran: no shell took the text file over, and no script wrote a record.
@@ -523,7 +522,7 @@ void TestProcess::startsAsTheKernelWould() {
     QVERIFY(QFile::setPermissions(folder.path("empty-loader-x"),
                                   QFileDevice::ReadOwner | QFileDevice::ExeOwner));
 
-    const services::Outcome<qint64> start = services::startCommandLine(commandLine);
+    const files::Outcome<qint64> start = programs::startCommandLine(commandLine);
     if (ran.isEmpty()) {
         QVERIFY(!start.ok());
         QVERIFY2(start.reason().contains(error), qPrintable(start.reason()));
@@ -555,7 +554,7 @@ void TestProcess::startsInAFolderNamedInLatin1() {
 
     for (const QString& commandLine :
          {QStringLiteral("./probe.sh one"), QStringLiteral("plain.sh two")}) {
-        const services::Outcome<qint64> start = services::startCommandLine(commandLine);
+        const files::Outcome<qint64> start = programs::startCommandLine(commandLine);
         QVERIFY2(start.ok(), qPrintable(start.reason()));
     }
     QTRY_COMPARE(probe.runCount(), 2);
