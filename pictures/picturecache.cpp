@@ -37,7 +37,7 @@ PictureCache::~PictureCache() {
 void PictureCache::plan(const QString& path) {
     if (path.isEmpty())
         return;
-    const QString file = fileIdentity(path);
+    const QString file = files::fileIdentity(path);
     if (m_positions.contains(file))
         return;
     m_positions.insert(file, m_order.size());
@@ -48,7 +48,7 @@ void PictureCache::plan(const QString& path) {
 }
 
 files::Outcome<Picture> PictureCache::take(const QString& path) {
-    const QString file = path.isEmpty() ? QString() : fileIdentity(path);
+    const QString file = path.isEmpty() ? QString() : files::fileIdentity(path);
     const auto position = m_positions.constFind(file);
     if (position == m_positions.cend())
         return loadPicture(path, m_sizes);

@@ -54,10 +54,10 @@ private:
     PictureSizes m_sizes;
     int m_lookahead;
     QStringList m_order;                   // planned paths, a file once, in plan order
-    QStringList m_files;                   // fileIdentity() of each of m_order
+    QStringList m_files;                   // files::fileIdentity() of each of m_order
     QList<int> m_costs;                    // decodeCost() of each of m_order
-    QHash<QString, qsizetype> m_positions; // fileIdentity() -> the file's place in m_order
-    QHash<QString, QFuture<files::Outcome<Picture>>> m_decodes; // by fileIdentity()
+    QHash<QString, qsizetype> m_positions; // files::fileIdentity() -> the file's place in m_order
+    QHash<QString, QFuture<files::Outcome<Picture>>> m_decodes; // by files::fileIdentity()
     qsizetype m_passed = 0;   // places before this have been taken (or skipped by the taker)
     qsizetype m_frontier = 0; // no place from this on has been started
 };

@@ -31,7 +31,7 @@ constexpr qint64 kJpegInMemoryBytes = 32LL << 20;
 constexpr qint64 kKeptJpegBufferBytes = 16LL << 20;
 
 // Reads a file at any offset through a window of 64 KiB, so that walking a structure of many
-// small parts takes few reads and stepping over a large part reads nothing of it. readAt()
+// small parts takes few reads and stepping over a large part reads nothing of it. files::readAt()
 // leaves the file's own position alone.
 class FileWindow {
 public:
@@ -88,7 +88,7 @@ private:
     void fill(qint64 offset) {
         m_start = offset;
         m_data.resize(std::min(kWindow, m_size - offset));
-        const qint64 got = readAt(m_fd, m_data.data(), m_data.size(), m_start);
+        const qint64 got = files::readAt(m_fd, m_data.data(), m_data.size(), m_start);
         m_data.resize(std::max<qint64>(got, 0));
     }
 
@@ -143,7 +143,7 @@ protected:
                 std::memcpy(data + done, piece.bytes.constData() + into, size_t(wanted));
                 got = wanted;
             } else {
-                got = readAt(m_fd, data + done, wanted, piece.offset + into);
+                got = files::readAt(m_fd, data + done, wanted, piece.offset + into);
                 if (got <= 0)
                     return done > 0 ? done : -1;
             }
@@ -174,7 +174,7 @@ void append(QList<Part>& parts, qint64 offset, qint64 length) {
     }
 }
 
-Failure refused(QString reason) {
+files::Failure refused(QString reason) {
     return {std::move(reason)};
 }
 
@@ -469,7 +469,7 @@ const QByteArray& readJpeg(QFile& file, qint64 size, QByteArrayView head) {
     buffer.resize(size);
     std::memcpy(buffer.data(), head.data(), size_t(head.size()));
     const qint64 rest =
-        readAt(file.handle(), buffer.data() + head.size(), size - head.size(), head.size());
+        files::readAt(file.handle(), buffer.data() + head.size(), size - head.size(), head.size());
     buffer.resize(head.size() + std::max<qint64>(rest, 0));
     return buffer;
 }
