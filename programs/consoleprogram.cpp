@@ -30,14 +30,20 @@ struct Interpreter {
 
 const QList<Interpreter>& interpreters() {
     static const QStringList bashWords{u"--rcfile"_s, u"--init-file"_s};
+    static const QStringList pythonWords{u"--check-hash-based-pycs"_s};
+    static const QStringList pythonCode{u"--help"_s, u"--version"_s};
+    static const QStringList nodeWords{u"--require"_s,    u"--import"_s, u"--input-type"_s,
+                                       u"--conditions"_s, u"--loader"_s, u"--experimental-loader"_s,
+                                       u"--title"_s};
+    static const QStringList nodeCode{u"--eval"_s, u"--print"_s, u"--version"_s};
     static const QList<Interpreter> known{
         {"sh", "oO", "cs", bashWords, {}, true, true},
         {"bash", "oO", "cs", bashWords, {}, true, true},
         {"dash", "o", "cs", {}, {}, true, true},
         {"ksh", "oT", "cs", {}, {}, true, true},
         {"zsh", "o", "cs", {}, {}, true, true},
-        {"python", "WXQ", "cm", {u"--check-hash-based-pycs"_s}, {u"--help"_s, u"--version"_s}},
-        {"python3", "WX", "cm", {u"--check-hash-based-pycs"_s}, {u"--help"_s, u"--version"_s}},
+        {"python", "WXQ", "cm", pythonWords, pythonCode},
+        {"python3", "WX", "cm", pythonWords, pythonCode},
         {"perl", "I", "eEvV", {}, {}},
         {"ruby",
          "IrCEF",
@@ -45,18 +51,8 @@ const QList<Interpreter>& interpreters() {
          {u"--encoding"_s, u"--external-encoding"_s, u"--internal-encoding"_s, u"--enable"_s,
           u"--disable"_s},
          {u"--version"_s, u"--help"_s}},
-        {"node",
-         "rC",
-         "ep",
-         {u"--require"_s, u"--import"_s, u"--input-type"_s, u"--conditions"_s, u"--loader"_s,
-          u"--experimental-loader"_s, u"--title"_s},
-         {u"--eval"_s, u"--print"_s, u"--version"_s}},
-        {"nodejs",
-         "rC",
-         "ep",
-         {u"--require"_s, u"--import"_s, u"--input-type"_s, u"--conditions"_s, u"--loader"_s,
-          u"--experimental-loader"_s, u"--title"_s},
-         {u"--eval"_s, u"--print"_s, u"--version"_s}},
+        {"node", "rC", "ep", nodeWords, nodeCode},
+        {"nodejs", "rC", "ep", nodeWords, nodeCode},
         {"lua", "l", "ev", {}, {}},
         {"php", "cdz", "rRBEFh", {}, {}},
         {"tclsh", "", "", {u"-encoding"_s}, {}},
