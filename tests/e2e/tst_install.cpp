@@ -283,7 +283,7 @@ void tst_Install::heldReturnInstallsOnce() {
 }
 
 // Without any terminal emulator, an installer that fails at once is reported by the menu with its
-// exit status and what it wrote to standard error.
+// exit status, that it had no terminal where it needed one, and what it wrote to standard error.
 void tst_Install::failureAtOnceIsReportedWithoutATerminal() {
     writeFile(QStringLiteral("fails.sh"),
               "#!/bin/sh\necho 'setup: this computer is not supported' >&2\nexit 3\n", true);
@@ -301,6 +301,8 @@ void tst_Install::failureAtOnceIsReportedWithoutATerminal() {
     // The box may map before the test has read what the menu wrote just before showing it.
     const QString report = QStringLiteral("arun.txt:4:1: error: entry 1 \"Program 0\" has an "
                                           "installer that stopped at once with exit status 3; "
+                                          "it needed a terminal window (it is a script), and no "
+                                          "terminal emulator was found; "
                                           "the last it wrote to standard error:\n"
                                           "  setup: this computer is not supported\n");
     QString said;
