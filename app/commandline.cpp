@@ -1,13 +1,13 @@
 #include "app/commandline.h"
 
 #include "app/startup.h"
+#include "files/findfile.h"
+#include "files/medium.h"
 #include "load/loader.h"
 #include "menu/entrywalk.h"
 #include "menu/menufile.h"
-#include "services/findfile.h"
-#include "services/freedmemory.h"
-#include "services/medium.h"
-#include "services/picturecache.h"
+#include "pictures/freedmemory.h"
+#include "pictures/picturecache.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -130,11 +130,11 @@ QString shownName(const QByteArray& folder) {
 
 } // namespace
 
-QStringList foldersWithMenu(const QStringList& roots, services::UserId user) {
+QStringList foldersWithMenu(const QStringList& roots, files::UserId user) {
     QStringList folders;
     for (const QString& root : roots) {
         const QString folder = root.endsWith(u'/') ? root : root + u'/';
-        if (QFileInfo(menu::menuFilePath(folder)).isFile() && services::isUsersMedium(root, user) &&
+        if (QFileInfo(menu::menuFilePath(folder)).isFile() && files::isUsersMedium(root, user) &&
             !folders.contains(root))
             folders << root;
     }
@@ -169,21 +169,21 @@ QByteArray givenBytes(int argc, char* argv[], const QString& argument) {
     return QFile::encodeName(argument);
 }
 
-services::Outcome<void> isFolder(const QByteArray& folder) {
+files::Outcome<void> isFolder(const QByteArray& folder) {
     struct stat st {};
     if (::stat(folder.constData(), &st) == 0 && S_ISDIR(st.st_mode))
         return {};
-    return services::Failure{::access(folder.constData(), F_OK) == 0
-                                 ? u"%1 is not a folder"_s.arg(shownName(folder))
-                                 : u"there is no folder %1"_s.arg(shownName(folder))};
+    return files::Failure{::access(folder.constData(), F_OK) == 0
+                              ? u"%1 is not a folder"_s.arg(shownName(folder))
+                              : u"there is no folder %1"_s.arg(shownName(folder))};
 }
 
-services::Outcome<void> enterMenuFolder(const QByteArray& folder) {
-    if (const services::Outcome<void> found = isFolder(folder); !found.ok())
+files::Outcome<void> enterMenuFolder(const QByteArray& folder) {
+    if (const files::Outcome<void> found = isFolder(folder); !found.ok())
         return found;
     // By its bytes: QDir::setCurrent() would take the name as text.
     if (::chdir(folder.constData()) != 0)
-        return services::Failure{u"cannot enter the folder %1"_s.arg(shownName(folder))};
+        return files::Failure{u"cannot enter the folder %1"_s.arg(shownName(folder))};
     return {};
 }
 
@@ -206,7 +206,7 @@ int runTavelin(int argc, char* argv[]) {
     const QByteArray given =
         commandLine.folder.isEmpty() ? QByteArray() : givenBytes(argc, argv, commandLine.folder);
     if (!given.isEmpty()) {
-        if (const services::Outcome<void> found = isFolder(given); !found.ok()) {
+        if (const files::Outcome<void> found = isFolder(given); !found.ok()) {
             write(stderr, kName + u": "_s + found.reason() + u'\n');
             return 2;
         }
@@ -215,8 +215,8 @@ int runTavelin(int argc, char* argv[]) {
     // The pictures start decoding before the application object and the window are built, which
     // takes the main thread a while; only the desktop entry's search has to ask for the folder
     // first.
-    services::shareHeapBetweenDecoders();
-    std::unique_ptr<services::PictureCache> ahead;
+    pictures::shareHeapBetweenDecoders();
+    std::unique_ptr<pictures::PictureCache> ahead;
     if (!commandLine.folder.isEmpty() || !commandLine.findMenu)
         ahead = decodeAhead(commandLine.folder);
     // The folder is entered once the application exists: Qt has found its plugins by then,
@@ -229,7 +229,7 @@ int runTavelin(int argc, char* argv[]) {
             return 0;
     }
     if (!folder.isEmpty()) {
-        if (const services::Outcome<void> entered = enterMenuFolder(folder); !entered.ok()) {
+        if (const files::Outcome<void> entered = enterMenuFolder(folder); !entered.ok()) {
             write(stderr, kName + u": "_s + entered.reason() + u'\n');
             return 2;
         }

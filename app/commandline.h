@@ -5,8 +5,8 @@
 // desktop entry's: started from the desktop's menu, Tavelin has no menu folder of its own, so it
 // looks for one on the mounted media, and asks the user when that finds none or several.
 
-#include "services/medium.h"
-#include "services/outcome.h"
+#include "files/medium.h"
+#include "files/outcome.h"
 
 #include <QString>
 #include <QStringList>
@@ -31,11 +31,10 @@ CommandLine parseCommandLine(const QStringList& arguments);
 QStringList mountedRoots();
 
 // The folders among `roots` that hold at their top a menu file that the menu reads (arun.txt,
-// or a disc's ARUN.TXT), and that belong to `user` (services::isUsersMedium()). A folder
+// or a disc's ARUN.TXT), and that belong to `user` (files::isUsersMedium()). A folder
 // that anyone may write to, such as /tmp, is not offered: another user could have put the menu
 // there.
-QStringList foldersWithMenu(const QStringList& roots,
-                            services::UserId user = services::currentUser());
+QStringList foldersWithMenu(const QStringList& roots, files::UserId user = files::currentUser());
 
 // The menu folder that --find-menu opens: the only candidate; one the user picks when there are
 // several; or, when there is none, a folder the user chooses. Empty when the user cancels.
@@ -46,11 +45,11 @@ QString chooseMenuFolder(const QStringList& candidates, QWidget* parent = nullpt
 QByteArray givenBytes(int argc, char* argv[], const QString& argument);
 
 // Whether `folder` names a folder, and why not.
-services::Outcome<void> isFolder(const QByteArray& folder);
+files::Outcome<void> isFolder(const QByteArray& folder);
 
 // Enters the menu folder, so that the menu reads its arun.txt and installers start there; fails
 // with the reason when the folder cannot be entered.
-services::Outcome<void> enterMenuFolder(const QByteArray& folder);
+files::Outcome<void> enterMenuFolder(const QByteArray& folder);
 
 // The whole program: reads the command line, finds the menu folder, shows the menu and runs it.
 // Returns the process's exit status.

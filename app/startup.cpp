@@ -7,8 +7,8 @@
 #include "forms/keypreview.h"
 #include "launch/install.h"
 #include "load/loader.h"
-#include "services/freedmemory.h"
-#include "services/picturecache.h"
+#include "pictures/freedmemory.h"
+#include "pictures/picturecache.h"
 #include "window/strip.h"
 
 #include <QPushButton>
@@ -34,12 +34,12 @@ void runHandler(const char* name, const std::function<void()>& handler) {
 
 } // namespace
 
-std::unique_ptr<Form1> startTavelin(std::unique_ptr<services::PictureCache> ahead) {
+std::unique_ptr<Form1> startTavelin(std::unique_ptr<pictures::PictureCache> ahead) {
     auto form = std::make_unique<Form1>();
     wireHandlers(*form);
     // Decoded for another screen, the pictures would show blurred or too large: the decodes not
     // yet begun are dropped, and the loader decodes for this one.
-    if (ahead && ahead->sizes() != services::pictureSizesForScreens(
+    if (ahead && ahead->sizes() != pictures::pictureSizesForScreens(
                                        strip::iconPixelSizes(form->Image1->element(0)->twipLeft())))
         ahead.reset();
     runHandler("Form_Load", [&] {
@@ -56,7 +56,7 @@ std::unique_ptr<Form1> startTavelin(std::unique_ptr<services::PictureCache> ahea
     // The decoders' buffers have served their turn: the heap gives them back once the window is
     // up.
     ahead.reset();
-    QTimer::singleShot(0, [] { services::returnFreedMemory(); });
+    QTimer::singleShot(0, [] { pictures::returnFreedMemory(); });
     return form;
 }
 

@@ -4,28 +4,28 @@
 // decoded in full when the loader takes it, one after the other, and scaled by the views that
 // show it. The benchmarks and the test that the loader sees no difference use it.
 
-#include "services/picturecache.h"
-#include "services/regularfile.h"
+#include "files/regularfile.h"
+#include "pictures/picturecache.h"
 
 #include <QFile>
 #include <QImageReader>
 
-class FullDecode : public services::PictureSource {
+class FullDecode : public pictures::PictureSource {
 public:
     void plan(const QString&) override {}
 
-    services::Outcome<services::Picture> take(const QString& path) override {
+    files::Outcome<pictures::Picture> take(const QString& path) override {
         if (path.isEmpty())
             return {};
-        const services::Outcome<std::unique_ptr<QFile>> file = services::openRegularFile(path);
+        const files::Outcome<std::unique_ptr<QFile>> file = files::openRegularFile(path);
         if (!file.ok())
-            return services::Failure{file.reason()};
+            return files::Failure{file.reason()};
         QImageReader reader(file.value().get());
         reader.setDecideFormatFromContent(true);
         reader.setAutoTransform(true);
         QImage image = reader.read();
         if (image.isNull())
-            return services::Failure{reader.errorString()};
-        return services::Picture(std::move(image));
+            return files::Failure{reader.errorString()};
+        return pictures::Picture(std::move(image));
     }
 };

@@ -35,7 +35,8 @@ int target(int key, int selected, int last, int page) {
 
 void Form_KeyDown(Form1& form, int keyCode, bool autoRepeat) {
     const MenuState& state = form.state;
-    if (state.numprogs <= 0)
+    // The entries that the strip shows, also after a read that stopped, when numprogs stays 0.
+    if (state.numshown <= 0)
         return;
     if (keyCode == Qt::Key_Escape) {
         form.close();
@@ -46,11 +47,16 @@ void Form_KeyDown(Form1& form, int keyCode, bool autoRepeat) {
             form.Command1->click();
         return;
     }
-    const int last = state.numprogs - 1;
-    const int selected = form.Command1->isHidden() ? -1 : std::clamp<int>(state.selprog, 0, last);
+    const int last = state.numshown - 1;
+    // INSTALL alone does not tell: after a read that stopped it shows before any pick.
+    const int current = form.Image1->current();
+    const int selected = current < 0 ? -1 : std::min(current, last);
     const int index = target(keyCode, selected, last, iconsPerPage(form));
     if (index < 0)
         return;
     Image1_MouseMove(form, index, Qt::NoButton, Qt::NoModifier, 0, 0);
-    showIcon(form, index);
+    // The strip moves the entries of a complete read only; after a read that stopped it stays
+    // as the loader left it, for the scroll bar and the keys alike.
+    if (index < state.numprogs)
+        showIcon(form, index);
 }

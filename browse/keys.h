@@ -18,5 +18,6 @@ inline constexpr std::array<int, 9> kFormKeys = {
 // key is exactly a mouse move over that icon, after which the strip scrolls, thumb in step, until
 // the icon is wholly in view. Return and Enter press INSTALL while it shows, once a press: a held
 // key repeats the selection keys but not these, which would start the installer again and again.
-// Escape closes the window. With no entries, no key does anything.
+// Escape closes the window. The keys pick among the icons that the loader placed in the strip,
+// also after a read that stopped; with none, no key does anything.
 void Form_KeyDown(Form1& form, int keyCode, bool autoRepeat = false);

@@ -1,7 +1,7 @@
 #include "browse/scroll.h"
 
-#include "services/findfile.h"
-#include "services/picture.h"
+#include "files/findfile.h"
+#include "pictures/picture.h"
 #include "window/form1.h"
 #include "window/strip.h"
 
@@ -45,7 +45,7 @@ void VScroll1_Scroll(Form1& form) {
         // drag must still move the strip and hide INSTALL. It is found as the loader found it,
         // also when the menu was written on Windows.
         form.Image2->setPicture(
-            services::loadPicture(services::findFile(state.basepath + state.defpic)).value());
+            pictures::loadPicture(files::findFile(state.basepath + state.defpic)).value());
         form.Label3->show();
     }
     form.Command1->hide();

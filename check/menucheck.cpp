@@ -1,12 +1,10 @@
 #include "check/menucheck.h"
 
+#include "files/findfile.h"
+#include "files/regularfile.h"
 #include "menu/menufile.h"
-#include "services/consoleprogram.h"
-#include "services/findfile.h"
-#include "services/picture.h"
-#include "services/process.h"
-#include "services/programfile.h"
-#include "services/regularfile.h"
+#include "pictures/picture.h"
+#include "programs/installerplan.h"
 
 #include <QDir>
 #include <QFile>
@@ -92,8 +90,9 @@ private:
     void readEntries();
     bool checkPicture(const Entry& entry);
     std::optional<StartWay> checkCommand(const Entry& entry);
-    void checkShellWords(const Entry& entry, const services::Command& command);
-    bool checkGivenScript(const Entry& entry, const services::Command& command);
+    void checkShellWords(const Entry& entry, const programs::Command& command);
+    bool checkGivenScript(const Entry& entry,
+                          const std::optional<programs::InterpreterScript>& given);
     void checkLineEnds(const Entry& entry, const QString& script, const QString& shell);
     void checkCut(const Entry& entry, const MenuField& field, const QString& what);
     void checkWrittenPath(const MenuField& field, const QString& path);
@@ -120,10 +119,9 @@ private:
 };
 
 CheckResult MenuWalk::run() {
-    const QString found = services::findFile(m_path);
-    if (const services::Outcome<void> opened = m_reader.open(found); !opened.ok()) {
-        const menu::Problem problem =
-            menu::cannotOpen(services::openFailure(found, opened.reason()));
+    const QString found = files::findFile(m_path);
+    if (const files::Outcome<void> opened = m_reader.open(found); !opened.ok()) {
+        const menu::Problem problem = menu::cannotOpen(files::openFailure(found, opened.reason()));
         m_result.diagnostics.append(
             {Severity::Error, 0, 0, problem.message + u" (the menu reports Error 300)"_s});
         return m_result;
@@ -195,8 +193,8 @@ void MenuWalk::readDefaultPicture() {
         return;
     }
     checkWrittenPath(field, field.value);
-    const services::Outcome<services::Picture> preview =
-        services::loadPicture(services::findFile(resolve(field.value)));
+    const files::Outcome<pictures::Picture> preview =
+        pictures::loadPicture(files::findFile(resolve(field.value)));
     if (!preview.ok()) {
         warn(field, u"default picture %1 cannot be loaded: %2; the menu skips it and shows no "
                     u"preview"_s.arg(quote(field.value), preview.reason()));
@@ -221,8 +219,14 @@ void MenuWalk::readEntries() {
             return;
         const bool complete = m_walk.readTail(entry);
         reportProblems(entry);
-        if (!complete)
+        if (!complete) {
+            // Where the menu stops only after the command line, it keeps it, and INSTALL starts
+            // it: what would happen then is worth telling.
+            const bool stoppedHere = m_walk.problems().size() == 1;
+            if (stoppedHere && entry.command.line > 0 && !entry.command.tooLong)
+                checkCommand(entry);
             return;
+        }
         checkCut(entry, entry.description, u"description"_s);
         m_result.starts.append(entry.command.tooLong ? std::nullopt : checkCommand(entry));
         m_result.entries.append(entry);
@@ -244,8 +248,8 @@ void MenuWalk::reportProblems(const Entry& entry) {
 bool MenuWalk::checkPicture(const Entry& entry) {
     const MenuField& field = entry.picture;
     checkWrittenPath(field, field.value);
-    const services::Outcome<services::Picture> load =
-        services::loadPicture(services::findFile(resolve(field.value)));
+    const files::Outcome<pictures::Picture> load =
+        pictures::loadPicture(files::findFile(resolve(field.value)));
     if (load.ok())
         return true;
     m_walk.pictureFailed(entry, load.reason());
@@ -270,68 +274,43 @@ bool keepsCr(const QString& interpreter) {
     return shells.contains(QFileInfo(interpreter).fileName());
 }
 
-// The interpreter that a script's #! line names, looking through `env`; empty for a file that is
-// not a script.
-QString hashBangInterpreter(const QString& path) {
-    const services::Outcome<std::unique_ptr<QFile>> opened = services::openRegularFile(path);
-    if (!opened.ok())
-        return {};
-    const QByteArray line = opened.value()->readLine(256);
-    if (!line.startsWith("#!"))
-        return {};
-    const QList<QByteArray> words = line.mid(2).simplified().split(' ');
-    const QString interpreter = QFile::decodeName(words.value(0));
-    if (QFileInfo(interpreter).fileName() == u"env"_s && words.size() > 1)
-        return QFile::decodeName(words.at(1));
-    return interpreter;
-}
-
 std::optional<StartWay> MenuWalk::checkCommand(const Entry& entry) {
     const MenuField& field = entry.command;
     const QString label = entry.label();
-    const services::Command command = services::splitCommandLine(field.value);
+    // The menu starts installers in its own folder, so that is where the plan is made.
+    const programs::InstallerPlan plan = programs::planInstaller(field.value, m_folder);
+    const programs::Command& command = plan.command;
     if (command.program.isEmpty()) {
         warn(field, u"%1 has an empty command line: INSTALL will report Error 900"_s.arg(label));
         return std::nullopt;
     }
     checkWrittenPath(field, command.program);
     checkShellWords(entry, command);
-    // The menu starts installers in its own folder, so that is where the lookup runs.
-    const QString found = services::findProgram(command.program, m_folder);
-    const services::ProgramStart start =
-        found.isEmpty() ? services::ProgramStart() : services::planProgramStart(found);
-    if (!found.isEmpty() && start.ok()) {
-        if (!start.executable) {
-            // Everything on a FAT stick or a disc lacks the permission; the menu copes.
-            note(field, u"program %1 of %2 has no execute permission: INSTALL starts it through "
-                        u"%3"_s.arg(quote(command.program), label,
-                                    QStringList(QStringList{start.program} +
-                                                start.arguments.mid(0, start.arguments.size() - 1))
-                                        .join(u' ')));
-        }
-        if (!checkGivenScript(entry, command))
+    // A program without execute permission is no news: nothing on a FAT stick or a disc has
+    // it, and the menu starts such a file as the kernel would with it.
+    if (plan.ok() && plan.start.ok()) {
+        if (!checkGivenScript(entry, plan.script))
             return std::nullopt;
-        if (const QString shell = hashBangInterpreter(found); keepsCr(shell))
-            checkLineEnds(entry, found, QFileInfo(shell).fileName());
-        const services::ConsoleUse use = services::consoleUse(command, found, m_folder);
-        return StartWay{use.terminal, use.reason};
+        if (keepsCr(plan.start.interpreter))
+            checkLineEnds(entry, plan.found, QFileInfo(plan.start.interpreter).fileName());
+        return StartWay{plan.console.terminal, plan.console.reason};
     }
     QString problem;
-    if (!found.isEmpty())
-        problem = start.problem;
+    if (!plan.found.isEmpty())
+        problem = plan.start.problem;
     else if (!command.program.contains(u'/') && !command.program.contains(u'\\'))
         problem = u"is not found in the menu's folder or on PATH"_s;
     else if (QDir::isRelativePath(command.program))
         problem = u"is not found in the menu's folder"_s;
     else
         problem = u"is not found"_s;
-    QStringList parts{u"program %1 of %2 %3: %4"_s.arg(
-        quote(command.program), label, problem,
-        start.startsAndFails ? u"INSTALL starts it, and it fails at once"_s
-                             : u"INSTALL will report Error 900"_s)};
+    QStringList parts{
+        u"program %1 of %2 %3: %4"_s.arg(quote(command.program), label, problem,
+                                         plan.ok() ? u"INSTALL starts it, and it fails at once"_s
+                                                   : u"INSTALL will report Error 900"_s)};
     if (isPicture(field.value))
         parts << u"the command field is a picture, so the fields look shifted"_s;
-    if (found.isEmpty())
+    if (plan.found.isEmpty())
         parts << shiftHint(positionOf(field));
     warn(field, parts.join(u"; "_s));
     return std::nullopt;
@@ -339,7 +318,7 @@ std::optional<StartWay> MenuWalk::checkCommand(const Entry& entry) {
 
 // No shell reads the command line, so what a shell would have expanded reaches the installer as
 // typed: `~/x` is a folder named "~" in the menu's folder, `$HOME` five letters, `*` a star.
-void MenuWalk::checkShellWords(const Entry& entry, const services::Command& command) {
+void MenuWalk::checkShellWords(const Entry& entry, const programs::Command& command) {
     static const QRegularExpression expanded(u"(^|[=:])~|\\$[A-Za-z_{(]|\\*"_s);
     QStringList words;
     for (const QString& word : QStringList{command.program} + command.arguments) {
@@ -357,13 +336,21 @@ void MenuWalk::checkShellWords(const Entry& entry, const services::Command& comm
 // An interpreter named in the command line (`sh ./setup.sh`) starts whatever follows it, so
 // INSTALL cannot see that the script is missing: the interpreter starts and fails at once.
 // Returns false when the script is missing.
-bool MenuWalk::checkGivenScript(const Entry& entry, const services::Command& command) {
-    const std::optional<services::InterpreterScript> given = services::scriptOf(command);
+bool MenuWalk::checkGivenScript(const Entry& entry,
+                                const std::optional<programs::InterpreterScript>& given) {
     if (!given)
         return true;
     // The interpreter opens the path as written, from the menu's folder.
     const QString path = resolve(given->script);
     if (!QFileInfo(path).isFile()) {
+        if (!given->certain) {
+            // An option before it that this check does not know may have taken it as its word.
+            warn(entry.command,
+                 u"%1 may be the script that the command line of %2 gives to %3, and it is not "
+                 u"found in the menu's folder: if it is, %3 starts and fails at once"_s.arg(
+                     quote(given->script), entry.label(), given->interpreter));
+            return true;
+        }
         m_result.diagnostics.append(
             {Severity::Error, entry.command.line, entry.command.column,
              u"script %1 that the command line of %2 gives to %3 is not found in the menu's "
@@ -377,7 +364,7 @@ bool MenuWalk::checkGivenScript(const Entry& entry, const services::Command& com
 }
 
 void MenuWalk::checkLineEnds(const Entry& entry, const QString& script, const QString& shell) {
-    const services::Outcome<std::unique_ptr<QFile>> opened = services::openRegularFile(script);
+    const files::Outcome<std::unique_ptr<QFile>> opened = files::openRegularFile(script);
     if (!opened.ok() || !opened.value()->read(64 * 1024).contains("\r\n"))
         return;
     const QString shown =
@@ -396,7 +383,7 @@ void MenuWalk::checkWrittenPath(const MenuField& field, const QString& path) {
                     u"on both"_s.arg(quote(path)));
     }
     const QString written = resolve(path);
-    const QString found = services::findFile(written);
+    const QString found = files::findFile(written);
     QString slashed = written;
     slashed.replace(u'\\', u'/');
     if (found != written && found != slashed) {
@@ -427,7 +414,7 @@ QString MenuWalk::resolve(const QString& path) const {
 }
 
 bool MenuWalk::isPicture(const QString& path) const {
-    return !path.isEmpty() && services::loadPicture(services::findFile(resolve(path))).ok();
+    return !path.isEmpty() && pictures::loadPicture(files::findFile(resolve(path))).ok();
 }
 
 void MenuWalk::markShift(const MenuField& field) {

@@ -17,7 +17,7 @@ ImageView::ImageView(QWidget* parent, int index, ImageArray* array)
     setMouseTracking(true);
 }
 
-void ImageView::setPicture(const services::Picture& picture) {
+void ImageView::setPicture(const pictures::Picture& picture) {
     m_picture = picture;
     update();
 }
@@ -96,10 +96,10 @@ ImageView* ImageArray::makeElement(int index) {
     return view;
 }
 
-services::Picture placeholderPicture() {
-    static const services::Picture placeholder = [] {
+pictures::Picture placeholderPicture() {
+    static const pictures::Picture placeholder = [] {
         QImageReader reader(QStringLiteral(":/forms/placeholder.jpg"));
-        return services::Picture(reader.read());
+        return pictures::Picture(reader.read());
     }();
     return placeholder;
 }

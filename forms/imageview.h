@@ -1,7 +1,7 @@
 #pragma once
 
 #include "forms/twips.h"
-#include "services/picture.h"
+#include "pictures/picture.h"
 
 #include <QObject>
 #include <QPointer>
@@ -23,8 +23,8 @@ public:
     int index() const { return m_index; }
     // The array that the view is an element of; null for a view of its own.
     ImageArray* array() const { return m_array.data(); }
-    const services::Picture& picture() const { return m_picture; }
-    void setPicture(const services::Picture& picture);
+    const pictures::Picture& picture() const { return m_picture; }
+    void setPicture(const pictures::Picture& picture);
 
 signals:
     // Pointer position in twips inside the view.
@@ -38,7 +38,7 @@ protected:
 private:
     int m_index;
     QPointer<ImageArray> m_array; // the array goes before its elements, which its container owns
-    services::Picture m_picture;
+    pictures::Picture m_picture;
 };
 
 // An indexed array of image views that share a container. Element 0 is made with the array;
@@ -79,6 +79,6 @@ private:
 };
 
 // The built-in picture that the first icon shows before any menu is read.
-services::Picture placeholderPicture();
+pictures::Picture placeholderPicture();
 
 } // namespace forms

@@ -2,7 +2,8 @@
 // small valid and broken pictures (and things that are no pictures at all), and Form_Load reads
 // it into a fresh window on the offscreen platform. Besides what the sanitizers catch, it checks
 // the outcome that every menu file must have: at most one error report, and only "Error 500";
-// no entries counted after a report; INSTALL hidden; every counted entry shown as its icon.
+// no entries counted after a report; INSTALL hidden after a complete read and shown after a
+// report; every entry counted, and every one the keys pick among, shown as its icon.
 
 #include "forms/messagebox.h"
 #include "load/loader.h"
@@ -74,13 +75,16 @@ void checkOutcome(const Form1& form) {
         if (state.numprogs != 0)
             fail("entries counted after an error report");
     }
-    if (!form.Command1->isHidden())
-        fail("INSTALL shown after start-up");
+    if (form.Command1->isHidden() != reports.isEmpty())
+        fail("INSTALL hidden after a report, or shown after a complete read");
     if (state.numprogs < 0 || state.numprogs > MenuState::kSlots)
         fail("an entry count outside the slots");
+    if (state.numshown < state.numprogs || state.numshown > MenuState::kSlots ||
+        (reports.isEmpty() && state.numshown != state.numprogs))
+        fail("the icons placed differ from the entries counted");
     if (state.defpic.size() > menu::kMaxFieldBytes)
         fail("a default picture path longer than a field can be");
-    for (int i = 0; i < state.numprogs; ++i) {
+    for (int i = 0; i < state.numshown; ++i) {
         const forms::ImageView* icon = form.Image1->element(i);
         if (!icon || icon->isHidden() || icon->twipWidth() != 600.0f)
             fail("a counted entry without its icon");

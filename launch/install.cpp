@@ -3,8 +3,8 @@
 #include "forms/announcement.h"
 #include "forms/messagebox.h"
 #include "menu/entrywalk.h"
-#include "services/process.h"
-#include "services/watchedprocess.h"
+#include "programs/process.h"
+#include "programs/watchedprocess.h"
 #include "window/form1.h"
 
 #include <QPointer>
@@ -22,14 +22,14 @@ QString entryError(const MenuState& state, int selprog, const QString& what) {
 }
 
 // The report of an installer that failed as soon as it started, with what it last said.
-QString quickFailureDetails(const QString& entryLine, const services::QuickFailure& failure) {
+QString quickFailureDetails(const QString& entryLine, const programs::QuickFailure& failure) {
     QStringList lines{menu::visible(entryLine)};
     for (const QString& line : failure.errorLines.split(QLatin1Char('\n'), Qt::SkipEmptyParts))
         lines << QStringLiteral("  ") + menu::visible(line);
     return lines.join(QLatin1Char('\n'));
 }
 
-void reportQuickFailure(Form1* form, int selprog, const services::QuickFailure& failure) {
+void reportQuickFailure(Form1* form, int selprog, const programs::QuickFailure& failure) {
     form->unsetCursor();
     const QString how =
         failure.signal != 0
@@ -39,15 +39,20 @@ void reportQuickFailure(Form1* form, int selprog, const services::QuickFailure& 
             : QStringLiteral("stopped at once with exit status %1").arg(failure.status);
     QString line =
         entryError(form->state, selprog, QStringLiteral("has an installer that %1").arg(how));
+    if (!failure.noTerminal.isEmpty()) {
+        line += QStringLiteral("; it needed a terminal window (%1), and no terminal emulator "
+                               "was found")
+                    .arg(failure.noTerminal);
+    }
     if (!failure.errorLines.isEmpty())
         line += QStringLiteral("; the last it wrote to standard error:");
     forms::showErrorReport(QStringLiteral("Error 910"), QStringLiteral("Installer failed"),
                            quickFailureDetails(line, failure));
 }
 
-// Why an entry that the read of the menu file did not finish cannot be installed, said where
-// the read ended, as tavelin-check says it.
-QString notReadWhole(const MenuState& state) {
+// Why INSTALL has nothing to start, said where the read of the menu file ended, as
+// tavelin-check says it: no entry is picked, or the one picked has no command line read whole.
+QString notReadWhole(const MenuState& state, bool picked) {
     const QString at = menu::placeIn(state.menufile, state.readEnd.line, state.readEnd.column) +
                        QStringLiteral(": error: ");
     if (!state.readStopped) {
@@ -57,6 +62,10 @@ QString notReadWhole(const MenuState& state) {
     if (state.readEnd.line == 0) {
         return at + QStringLiteral("there is nothing to install: the menu file cannot be opened "
                                    "(Error 300)");
+    }
+    if (!picked) {
+        return at + QStringLiteral("there is nothing to install: no program is picked, and the "
+                                   "menu stopped reading here (Error 500)");
     }
     const auto slot = size_t(state.selprog);
     return menu::visible(
@@ -69,16 +78,18 @@ QString install(Form1& form) {
     const MenuState& state = form.state;
     if (!MenuState::isSlot(state.selprog))
         return QStringLiteral("no entry is selected");
-    // After a failed read the entry it failed in can still be picked, but its command line may
-    // be cut short: "./setup.sh --keep-data" read as far as "./setup.sh". Only an entry read
-    // to its end, one that the loader counted, is started.
-    if (state.selprog >= state.loadcount)
-        return notReadWhole(state);
+    // After a read that stopped INSTALL shows before any pick; it starts nothing the user did
+    // not pick.
+    const bool picked = form.Image1->current() >= 0;
+    // The entry that a read stopped in can still be picked, but only a command line read to its
+    // end is started: cut short by a failed read, "./setup.sh --keep-data" would be "./setup.sh".
+    if (!picked || !state.commandRead(state.selprog))
+        return notReadWhole(state, picked);
     const auto slot = size_t(state.selprog);
     const int selprog = state.selprog;
-    const services::Outcome<qint64> started = services::startCommandLine(
+    const files::Outcome<qint64> started = programs::startCommandLine(
         state.basepath + state.progcmd[slot],
-        [form = QPointer<Form1>(&form), selprog](const services::QuickFailure& failure) {
+        [form = QPointer<Form1>(&form), selprog](const programs::QuickFailure& failure) {
             if (form)
                 reportQuickFailure(form, selprog, failure);
         });
@@ -88,7 +99,7 @@ QString install(Form1& form) {
     }
     // The pointer is busy while the installer comes up, and a screen reader says what started.
     form.setCursor(Qt::BusyCursor);
-    QTimer::singleShot(services::kQuickExitMs, &form, [&form] { form.unsetCursor(); });
+    QTimer::singleShot(programs::kQuickExitMs, &form, [&form] { form.unsetCursor(); });
     const QString& name = state.progname[slot];
     forms::announce(&form, name.isEmpty()
                                ? QObject::tr("Installing program %1").arg(state.selprog + 1)

@@ -1,12 +1,12 @@
 #include "load/loader.h"
 
+#include "files/findfile.h"
+#include "files/regularfile.h"
 #include "forms/messagebox.h"
 #include "menu/entrywalk.h"
 #include "menu/menufile.h"
 #include "menu/menufilereader.h"
-#include "services/findfile.h"
-#include "services/picturecache.h"
-#include "services/regularfile.h"
+#include "pictures/picturecache.h"
 #include "window/form1.h"
 #include "window/strip.h"
 
@@ -46,7 +46,7 @@ QString checkHint(const QString& file) {
 // the system ran out of descriptors or memory, tavelin-check has nothing to add.
 void report(const QString& title, const QString& file, const menu::Problem& problem) {
     QString details = menu::errorLine(file, problem);
-    if (!services::isResourceShortage(problem.reason))
+    if (!files::isResourceShortage(problem.reason))
         details += QLatin1Char('\n') + checkHint(file);
     forms::showErrorReport(title, QStringLiteral("File Open Error"), details);
 }
@@ -57,7 +57,7 @@ void report(const QString& title, const QString& file, const menu::Problem& prob
 // pass only lets the pictures be ready sooner.
 // `where` gives the path of each picture field as the loader will look for it.
 void planPictures(QFile& file, const std::function<QString(const QString&)>& where,
-                  services::PictureSource& pictures) {
+                  pictures::PictureSource& pictures) {
     QByteArray head = file.read(kLookaheadBytes);
     if (!file.atEnd()) {
         // A field that runs into the cut may be longer in the file: the look-ahead ends at the
@@ -89,14 +89,14 @@ void planPictures(QFile& file, const std::function<QString(const QString&)>& whe
 // decode as the spare descriptors allow, down to one.
 void fitDecodersToDescriptors() {
     const int threads = QThread::idealThreadCount();
-    const int spare = services::spareDescriptors(2 * threads + kDescriptorsForStart);
+    const int spare = files::spareDescriptors(2 * threads + kDescriptorsForStart);
     QThreadPool::globalInstance()->setMaxThreadCount(
         std::clamp((spare - kDescriptorsForStart) / 2, 1, threads));
 }
 
 // Reads the entries, one slot and one icon each, until the file ends or the walk finds the
 // problem at which the menu stops; what was done before it stays done.
-void loadEntries(Form1& form, menu::EntryWalk& walk, services::PictureSource& pictures) {
+void loadEntries(Form1& form, menu::EntryWalk& walk, pictures::PictureSource& pictures) {
     MenuState& state = form.state;
     state.loadcount = 0;
     menu::Entry entry;
@@ -118,8 +118,8 @@ void loadEntries(Form1& form, menu::EntryWalk& walk, services::PictureSource& pi
         icon->show();
         icon->setTwipHeight(strip::kIconSize);
         icon->setTwipWidth(strip::kIconSize);
-        const services::Outcome<services::Picture> picture =
-            pictures.take(services::findFile(state.basepath + state.progpic[slot]));
+        const files::Outcome<pictures::Picture> picture =
+            pictures.take(files::findFile(state.basepath + state.progpic[slot]));
         if (!picture.ok()) {
             walk.pictureFailed(entry, picture.reason());
             return;
@@ -132,9 +132,11 @@ void loadEntries(Form1& form, menu::EntryWalk& walk, services::PictureSource& pi
         icon->setTwipTop(parkingTop > static_cast<float>(place)
                              ? static_cast<float>(place + strip::kIconMargin)
                              : parkingTop);
+        state.numshown = static_cast<qint16>(slot + 1);
 
         const bool complete = walk.readTail(entry);
-        // A command line read is kept even when its entry ends there, as it was read.
+        // A command line read is kept even when its entry ends there: the reader returns only
+        // fields read to their end, so INSTALL can start it.
         if (entry.command.line > 0 && !entry.command.tooLong) {
             state.progcmd[slot] = entry.command.value;
             state.progcmdAt[slot] = {entry.command.line, entry.command.column};
@@ -142,7 +144,6 @@ void loadEntries(Form1& form, menu::EntryWalk& walk, services::PictureSource& pi
         if (!complete || walk.failed())
             return;
         state.progdesc[slot] = entry.description.value;
-        // Counts the entries read whole: INSTALL starts none other.
         ++state.loadcount;
     }
     if (!walk.failed())
@@ -157,7 +158,7 @@ void Form_Load(Form1& form) {
     loadcfg(form);
 }
 
-void Form_Load(Form1& form, services::PictureSource& pictures) {
+void Form_Load(Form1& form, pictures::PictureSource& pictures) {
     form.state.numprogs = 0;
     form.state.basepath.clear();
     loadcfg(form, pictures);
@@ -166,27 +167,27 @@ void Form_Load(Form1& form, services::PictureSource& pictures) {
 void loadcfg(Form1& form) {
     // Each picture comes out as loadPicture() would make it, decoded for the sizes at which the
     // preview and the strip show it; the loader takes them in its own order.
-    services::PictureCache pictures(services::pictureSizesForScreens(
+    pictures::PictureCache pictures(pictures::pictureSizesForScreens(
         strip::iconPixelSizes(form.Image1->element(0)->twipLeft())));
     loadcfg(form, pictures);
 }
 
-void loadcfg(Form1& form, services::PictureSource& pictures) {
+void loadcfg(Form1& form, pictures::PictureSource& pictures) {
     MenuState& state = form.state;
     // Opened once: the look-ahead for pictures and the loader read the same file. A disc made on
     // Windows may call it ARUN.TXT; pictures are found as the menu names them there, too.
     const QString path = menu::menuFilePath(state.basepath);
-    const services::Outcome<std::unique_ptr<QFile>> opened = services::openRegularFile(path);
+    const files::Outcome<std::unique_ptr<QFile>> opened = files::openRegularFile(path);
     state.menufile = path;
     if (!opened.ok()) {
         state.readStopped = true;
         report(QStringLiteral("Error 300"), path,
-               menu::cannotOpen(services::openFailure(path, opened.reason())));
+               menu::cannotOpen(files::openFailure(path, opened.reason())));
     } else {
         fitDecodersToDescriptors();
         planPictures(
             *opened.value(),
-            [&state](const QString& field) { return services::findFile(state.basepath + field); },
+            [&state](const QString& field) { return files::findFile(state.basepath + field); },
             pictures);
         menu::MenuFileReader reader;
         reader.setDevice(opened.value().get());
@@ -195,11 +196,11 @@ void loadcfg(Form1& form, services::PictureSource& pictures) {
         menu::MenuField preview;
         if (walk.readDefaultPicture(preview) && !preview.tooLong) {
             state.defpic = preview.value;
-            const QString file = services::findFile(state.basepath + state.defpic);
-            const services::Outcome<services::Picture> picture = pictures.take(file);
+            const QString file = files::findFile(state.basepath + state.defpic);
+            const files::Outcome<pictures::Picture> picture = pictures.take(file);
             if (picture.ok())
                 form.Image2->setPicture(picture.value());
-            else if (services::isResourceShortage(picture.reason()))
+            else if (files::isResourceShortage(picture.reason()))
                 // Not reported, as a default picture never is; but the file is not to blame.
                 // Escaped as the reports are: the name comes from the menu.
                 std::fprintf(stderr, "tavelin: %s\n",
@@ -217,14 +218,15 @@ void loadcfg(Form1& form, services::PictureSource& pictures) {
             state.readEnd = {reader.line(), reader.column()};
         }
     }
-    // Nothing is selected when start-up ends, however the read went, so INSTALL must not offer
-    // to start an entry the user never picked.
-    form.Command1->hide();
+    // Only a complete read hides INSTALL. After a read that stopped it stays, and a click on it
+    // before any pick says why nothing can be installed.
+    if (!state.readStopped)
+        form.Command1->hide();
 }
 
-std::unique_ptr<services::PictureCache> decodeAhead(const QString& folder) {
+std::unique_ptr<pictures::PictureCache> decodeAhead(const QString& folder) {
     const QDir dir(folder.isEmpty() ? QStringLiteral(".") : folder);
-    const services::Outcome<std::unique_ptr<QFile>> opened = services::openRegularFile(
+    const files::Outcome<std::unique_ptr<QFile>> opened = files::openRegularFile(
         menu::menuFilePath(folder.isEmpty() || folder.endsWith(u'/') ? folder : folder + u'/'));
     if (!opened.ok())
         return nullptr;
@@ -233,12 +235,12 @@ std::unique_ptr<services::PictureCache> decodeAhead(const QString& folder) {
     // and crash; here, on the main thread, it is done before either.
     QImageReader::supportedImageFormats();
     fitDecodersToDescriptors();
-    auto pictures = std::make_unique<services::PictureCache>(
-        services::pictureSizesForScreens(strip::iconPixelSizes(strip::kIconLeft)));
+    auto pictures = std::make_unique<pictures::PictureCache>(
+        pictures::pictureSizesForScreens(strip::iconPixelSizes(strip::kIconLeft)));
     planPictures(
         *opened.value(),
         [&dir](const QString& field) {
-            return field.isEmpty() ? field : services::findFile(dir.filePath(field));
+            return field.isEmpty() ? field : files::findFile(dir.filePath(field));
         },
         *pictures);
     return pictures;

@@ -71,8 +71,10 @@ QString errorLine(const QString& file, const Problem& problem) {
 EntryWalk::EntryWalk(MenuFileReader& reader)
     : m_reader(reader) {}
 
+// Blank lines after the last entry end the file, as editors leave them; anywhere else an empty
+// line is a field.
 bool EntryWalk::atEnd() {
-    return !m_ahead && m_reader.atEnd();
+    return !m_ahead && m_reader.atBlankEnd();
 }
 
 const MenuField* EntryWalk::peek() {
@@ -131,15 +133,8 @@ bool EntryWalk::readHead(Entry& entry) {
     entry.nameIsEmptyLine =
         atLineStart && !name.endedAtComma && !name.quoted && name.value.isEmpty();
     if (!take(entry.picture)) {
-        if (readingStopped()) {
-            // Recorded where the reading stopped.
-        } else if (entry.nameIsEmptyLine) {
-            record(Problem::Kind::EmptyLineAtEnd, entry.name,
-                   u"empty line at the end of the file starts entry %1, which has no picture, "
-                   u"command line or description: remove it"_s.arg(entry.number));
-        } else {
+        if (!readingStopped())
             endsInside(entry, u"its picture, command line and description are missing"_s);
-        }
         return false;
     }
     checkLength(entry, entry.picture, u"picture"_s);
@@ -154,8 +149,14 @@ bool EntryWalk::readTail(Entry& entry) {
     }
     checkLength(entry, entry.command, u"command line"_s);
     if (!take(entry.description)) {
-        if (!readingStopped())
-            endsInside(entry, u"its description is missing"_s);
+        // The file ended after the command line, which was read whole: the menu keeps it unless
+        // it is too long.
+        if (!readingStopped()) {
+            endsInside(entry, entry.command.tooLong
+                                  ? u"its description is missing"_s
+                                  : u"its description is missing; its command line was read "
+                                    u"whole, so INSTALL can still start it"_s);
+        }
         return false;
     }
     return true;

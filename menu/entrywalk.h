@@ -35,7 +35,6 @@ struct Problem {
         CannotOpen,     // the file as a whole (line 0)
         TooManyEntries, // at the first field past the last entry the menu holds
         EndsInside,     // at the name of the entry that the file ends inside
-        EmptyLineAtEnd, // the same, where that name is an empty line at the very end
         TooLong,        // at a picture path or command line longer than the menu reads
         Picture,        // at a picture that cannot be loaded
         ReadFailed,     // where a read failed or the file grew past what the menu reads
@@ -81,8 +80,9 @@ public:
 
     // Reads the first field, the default picture's path. False when the file holds no field.
     bool readDefaultPicture(MenuField& field);
-    // Starts the next entry: reads its name and picture. False at the end of the file, at an
-    // entry too many, when the file ends after the name and when the reading stops.
+    // Starts the next entry: reads its name and picture. False at the end of the file (or where
+    // nothing but blank lines is left), at an entry too many, when the file ends after the name
+    // and when the reading stops.
     bool readHead(Entry& entry);
     // Reads the entry's command line and description. False when the file ends or the reading
     // stops before them.

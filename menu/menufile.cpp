@@ -1,6 +1,6 @@
 #include "menu/menufile.h"
 
-#include "services/findfile.h"
+#include "files/findfile.h"
 
 #include <QFileInfo>
 
@@ -12,11 +12,11 @@ QString systemMenuFileName() {
 }
 
 QString menuFilePath(const QString& folder) {
-    const QString own = services::findFile(folder + systemMenuFileName());
+    const QString own = files::findFile(folder + systemMenuFileName());
     // Whatever has the name, even a file that cannot be read: the author meant it for here.
     if (QFileInfo::exists(own) || QFileInfo(own).isSymLink())
         return own;
-    return services::findFile(folder + QStringLiteral("arun.txt"));
+    return files::findFile(folder + QStringLiteral("arun.txt"));
 }
 
 } // namespace menu

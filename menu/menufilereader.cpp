@@ -1,6 +1,6 @@
 #include "menu/menufilereader.h"
 
-#include "services/regularfile.h"
+#include "files/regularfile.h"
 
 #include <QFile>
 #include <QIODevice>
@@ -66,13 +66,13 @@ void cutToLimit(QByteArray& bytes) {
 MenuFileReader::MenuFileReader() = default;
 MenuFileReader::~MenuFileReader() = default;
 
-services::Outcome<void> MenuFileReader::open(const QString& path) {
-    services::Outcome<std::unique_ptr<QFile>> file = services::openRegularFile(path);
+files::Outcome<void> MenuFileReader::open(const QString& path) {
+    files::Outcome<std::unique_ptr<QFile>> file = files::openRegularFile(path);
     // A failed open leaves nothing to read rather than the rest of an earlier file.
     m_owned = std::move(file.value());
     start(m_owned.get());
     if (!file.ok())
-        return services::Failure{file.reason()};
+        return files::Failure{file.reason()};
     return {};
 }
 
@@ -119,8 +119,29 @@ qint64 MenuFileReader::readDevice(char* data, qint64 maxSize) {
 bool MenuFileReader::refill() {
     m_bufferStart += m_len;
     m_pos = 0;
+    // A buffer that grew to hold a run of blank space goes back to one block once it is read.
+    if (m_buffer.size() > BlockSize) {
+        m_buffer.resize(BlockSize);
+        m_buffer.squeeze();
+    }
     m_len = readDevice(m_buffer.data(), BlockSize);
     return m_len > 0;
+}
+
+// Reads a further block after the bytes not yet consumed, which stay: moved to the front of the
+// buffer, which grows when they fill it. False at the end of the file or when the read fails.
+bool MenuFileReader::readMore() {
+    if (m_pos > 0) {
+        std::memmove(m_buffer.data(), m_buffer.constData() + m_pos, size_t(m_len - m_pos));
+        m_bufferStart += m_pos;
+        m_len -= m_pos;
+        m_pos = 0;
+    }
+    if (m_buffer.size() - m_len < BlockSize)
+        m_buffer.resize(std::max(2 * m_buffer.size(), m_len + BlockSize));
+    const qint64 count = readDevice(m_buffer.data() + m_len, BlockSize);
+    m_len += count;
+    return count > 0;
 }
 
 int MenuFileReader::peek() {
@@ -151,6 +172,25 @@ bool MenuFileReader::atEnd() {
     if (!m_bomChecked)
         skipBom();
     return m_pos == m_len && !refill() && !failed();
+}
+
+bool MenuFileReader::atBlankEnd() {
+    if (!m_bomChecked)
+        skipBom();
+    // Blank space is rarely more than a few line ends; the run is kept until something follows
+    // it, since then it is read as fields after all.
+    qsizetype at = m_pos;
+    for (;;) {
+        for (; at < m_len; ++at) {
+            const char c = m_buffer.constData()[at];
+            if (!isBlank(c) && c != '\r' && c != '\n')
+                return false;
+        }
+        const qsizetype scanned = at - m_pos;
+        if (!readMore())
+            return !failed();
+        at = m_pos + scanned;
+    }
 }
 
 int MenuFileReader::currentColumn() const {

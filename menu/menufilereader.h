@@ -1,6 +1,6 @@
 #pragma once
 
-#include "services/outcome.h"
+#include "files/outcome.h"
 
 #include <QByteArray>
 #include <QString>
@@ -46,7 +46,8 @@ struct MenuField {
 enum class LongField { Fails, IsCut };
 
 // Reads a menu file one field at a time, streaming: it never holds more than the field being
-// read (at most kMaxFieldBytes of it) and one 64 KiB block read ahead. Fields end at a comma or
+// read (at most kMaxFieldBytes of it) and one 64 KiB block read ahead, or, while it looks for
+// the end of the file past blank space, that blank space whole. Fields end at a comma or
 // a line end (CR LF, LF or CR); blanks (spaces, tabs) before a field are skipped and after an
 // unquoted one dropped; a field that opens with a double quote runs to the next double quote or
 // the end of its line. A read that fails, and a file larger than kMaxMenuBytes, stop the
@@ -60,13 +61,16 @@ public:
 
     // Opens a regular file for reading. Fails for a missing file, a directory, or anything
     // that is not a regular file (a FIFO or a device could block or never end).
-    services::Outcome<void> open(const QString& path);
+    files::Outcome<void> open(const QString& path);
     // Reads from a device that is already open; the reader does not own it. A read that
     // returns no bytes is taken as the end of the file.
     void setDevice(QIODevice* device);
 
     // True once every character has been consumed; false after a failed read.
     bool atEnd();
+    // True when nothing but blank space, blanks and line ends, is left: the blank lines that
+    // editors leave at the end of a file. Consumes nothing; false when a read fails on the way.
+    bool atBlankEnd();
     // Reads the next field. Returns false, leaving field untouched, when no character is left
     // or the reading failed. A field that is too long is read to its delimiter, so the fields
     // after it stay in step.
@@ -86,6 +90,7 @@ private:
     void start(QIODevice* device);
     qint64 readDevice(char* data, qint64 maxSize);
     bool refill();
+    bool readMore();
     int peek();
     void skipBom();
     int collect(QByteArray& bytes, bool quoted, bool& tooLong);

@@ -2,8 +2,9 @@
 # Checks the Windows build under Wine and Xvfb: builds tavelin.exe with scripts/build-windows.sh
 # (the first run builds a static Qt for Windows, some 40 minutes), a stand-in installer with
 # MinGW and an installer package with wixl, checks that every DLL the program imports is one
-# that Windows has, and runs the end-to-end suite tests/wine/tst_wine against it. Not part of
-# CI: the Qt build alone takes about half of CI's 90 minutes.
+# that Windows has, and runs the end-to-end suite tests/wine/tst_wine against it. CI runs it
+# only where a Qt for Windows is already built: the Qt build alone takes about half of CI's 90
+# minutes.
 #   TAVELIN_WINDOWS_BUILD_DIR  the Windows build (default build-windows)
 #   TAVELIN_BUILD_DIR          the Linux build that the suite is built in (default build)
 set -euo pipefail

@@ -19,7 +19,7 @@ TAVELIN_QT_STATIC=$qt bash scripts/build-qt-static.sh
 
 # JPEG, which only the program and Qt's reader use, is linked in; libpng and zlib stay shared
 # libraries of the bundle, as freetype loads them anyway.
-libjpeg=$(find /usr/lib/x86_64-linux-gnu -name libjpeg.a | head -n 1)
+libjpeg=$(find /usr/lib/x86_64-linux-gnu -name libjpeg.a | sed -n 1p)
 [ -n "$libjpeg" ] || { echo "make-stick: libjpeg.a is missing (Debian: apt-get install libjpeg62-turbo-dev)" >&2; exit 1; }
 echo "== tavelin for the stick: building in $build" >&2
 mkdir -p "$build"

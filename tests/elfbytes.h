@@ -95,4 +95,38 @@ inline QByteArray loaderOfSize(quint64 size) {
     return elf;
 }
 
+// The shell with a dynamic section of `count` DT_NEEDED entries, each naming the start of a
+// string table of `tableSize` bytes that holds no NUL: a hostile program that costs a reader
+// which copies each name its whole table, every time. A PT_NOTE becomes the PT_LOAD that maps
+// the table, so that its address leads into the file.
+inline QByteArray manyNeededNames(int count, qsizetype tableSize) {
+    QByteArray elf = shell();
+    const quint64 tableAt = quint64(elf.size());
+    const quint64 tableAddress = 0x7000000000ULL + tableAt;
+    elf += QByteArray(tableSize, 'a');
+    char* load = elf.data() + headerAt(elf, find(elf, PT_NOTE));
+    qToLittleEndian<quint32>(PT_LOAD, load);
+    qToLittleEndian<quint64>(tableAt, load + 8);
+    qToLittleEndian<quint64>(tableAddress, load + 16);
+    qToLittleEndian<quint64>(tableAddress, load + 24);
+    qToLittleEndian<quint64>(quint64(tableSize), load + 32);
+    qToLittleEndian<quint64>(quint64(tableSize), load + 40);
+
+    QByteArray dynamic;
+    const auto entry = [&dynamic](qint64 tag, quint64 value) {
+        char bytes[16];
+        qToLittleEndian<qint64>(tag, bytes);
+        qToLittleEndian<quint64>(value, bytes + 8);
+        dynamic.append(bytes, 16);
+    };
+    entry(DT_STRTAB, tableAddress);
+    entry(DT_STRSZ, quint64(tableSize));
+    for (int i = 0; i < count; ++i)
+        entry(DT_NEEDED, 0);
+    entry(DT_NULL, 0);
+    const int section = find(elf, PT_DYNAMIC);
+    setSegment(elf, section, {PT_DYNAMIC, quint64(elf.size()), quint64(dynamic.size())});
+    return elf + dynamic;
+}
+
 } // namespace elfbytes

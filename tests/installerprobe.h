@@ -16,6 +16,7 @@ struct ProbeRun {
     QString folder;
     QByteArray folderBytes; // the folder's name as the file system gave it
     QString tag;
+    QByteArray tagBytes; // TAVELIN_PROBE_TAG's value as the environment held it
     QString program;
     QStringList arguments;
 };
@@ -66,7 +67,9 @@ public:
             if (lines.size() < 3)
                 continue;
             ProbeRun run;
-            run.folderBytes = record.left(record.indexOf('\n'));
+            const QByteArrayList recordLines = record.split('\n');
+            run.folderBytes = recordLines.at(0);
+            run.tagBytes = recordLines.at(1);
             run.folder = lines.takeFirst();
             run.tag = lines.takeFirst();
             run.program = lines.takeFirst();

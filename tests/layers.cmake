@@ -1,22 +1,25 @@
 # Checks the folders' includes against their layers: every include is written from the project's
-# root ("forms/picture.h"), and a folder includes only its own headers and those of the folders
+# root ("forms/twips.h"), and a folder includes only its own headers and those of the folders
 # below it. Run as a test: cmake -DROOT=<project root> -P tests/layers.cmake
 #
-# From the bottom up: the services that need no widgets; the forms layer over Qt Widgets, and the
-# menu file; the window; the handlers (loading, browsing, launching); start-up and wiring.
-# tavelin-check stands on the menu file and the services alone.
+# From the bottom up: files as such, and beside each other over them pictures and programs, none
+# of them with widgets; the forms layer over Qt Widgets, and the menu file; the window; the
+# handlers (loading, browsing, launching); start-up and wiring. tavelin-check stands on the menu
+# file, programs, pictures and files alone.
 cmake_minimum_required(VERSION 3.25)
 
-set(below_services "")
-set(below_forms services)
-set(below_menu services)
-set(below_window forms services)
-set(below_load window forms menu services)
-set(below_browse window forms menu services)
-set(below_launch window forms menu services)
-set(below_app load browse launch window forms menu services)
-set(below_check menu services)
-set(layers services forms menu window load browse launch app check)
+set(below_files "")
+set(below_pictures files)
+set(below_programs files)
+set(below_forms pictures programs files)
+set(below_menu pictures programs files)
+set(below_window forms pictures programs files)
+set(below_load window forms menu pictures programs files)
+set(below_browse window forms menu pictures programs files)
+set(below_launch window forms menu pictures programs files)
+set(below_app load browse launch window forms menu pictures programs files)
+set(below_check menu programs pictures files)
+set(layers files pictures programs forms menu window load browse launch app check)
 
 set(faults "")
 foreach(folder IN LISTS layers)

@@ -104,27 +104,13 @@ QStringList describe(const check::CheckResult& result) {
 
 const QString kStops = u" (the menu stops here: Error 500)"_s;
 
-// e_machine of this machine's programs, and the dynamic loader they name.
+// e_machine of this machine's programs.
 quint16 nativeMachine() {
     QFile self(u"/proc/self/exe"_s);
     if (!self.open(QIODevice::ReadOnly))
         return 0;
     const QByteArray head = self.read(20);
     return quint16(quint8(head.at(18)) | quint8(head.at(19)) << 8);
-}
-
-QByteArray nativeLoader() {
-    QFile shell(QFileInfo(QStandardPaths::findExecutable(u"sh"_s)).canonicalFilePath());
-    if (!shell.open(QIODevice::ReadOnly))
-        return {};
-    const QByteArray elf = shell.readAll();
-    // The loader is named by the one string that starts with "/lib" and holds "ld-".
-    for (qsizetype at = elf.indexOf("/lib"); at >= 0; at = elf.indexOf("/lib", at + 1)) {
-        const QByteArray name(elf.constData() + at);
-        if (name.contains("/ld-"))
-            return name;
-    }
-    return {};
 }
 
 } // namespace
@@ -184,16 +170,34 @@ void TestCheck::diagnostics_data() {
         << QStringList{"6:1: error: the file ends inside entry 2 \"B\": its command line and "
                        "description are missing" +
                        kStops};
+    // The menu keeps a command line read whole, and INSTALL starts it: the check looks at it.
     QTest::newRow("ends after the command")
         << def + "A\r\nicon.png\r\n./setup.sh\r\n"
         << QStringList{"2:1: error: the file ends inside entry 1 \"A\": its description is "
-                       "missing" +
+                       "missing; its command line was read whole, so INSTALL can still start it" +
                        kStops};
-    QTest::newRow("empty line at the end")
-        << def + entry("A") + "\r\n"
-        << QStringList{"6:1: error: empty line at the end of the file starts entry 2, which has "
-                       "no picture, command line or description: remove it" +
-                       kStops};
+    QTest::newRow("ends after a command that is not found")
+        << def + "A\r\nicon.png\r\n./nothing.sh"
+        << QStringList{"2:1: error: the file ends inside entry 1 \"A\": its description is "
+                       "missing; its command line was read whole, so INSTALL can still start it" +
+                           kStops,
+                       "4:1: warning: program \"./nothing.sh\" of entry 1 \"A\" is not found in "
+                       "the menu's folder: INSTALL will report Error 900"};
+    QTest::newRow("ends after a command line too long")
+        << def + "A\r\nicon.png\r\n./setup.sh " + QByteArray(9000, 'x') + "\r\n"
+        << QStringList{"2:1: error: the file ends inside entry 1 \"A\": its description is "
+                       "missing",
+                       "4:1: error: the command line of entry 1 is longer than 8192 bytes, more "
+                       "than the menu reads" +
+                           kStops};
+
+    // Blank lines after the last entry, as editors leave them, end the file.
+    QTest::newRow("empty line at the end") << def + entry("A") + "\r\n" << QStringList();
+    QTest::newRow("blank lines at the end")
+        << def + entry("A") + "\r\n \t\r\n\n\r\r\n  " << QStringList();
+    QTest::newRow("blank lines after the default picture")
+        << def + "\r\n\r\n"
+        << QStringList{"warning: the menu file lists no programs"};
 
     // Pictures that the menu cannot load: it stops at the first, the check names them all.
     QTest::newRow("missing picture")
@@ -341,10 +345,8 @@ void TestCheck::diagnostics_data() {
         << def + entry("A", "icon.png", "/nonexistent/setup")
         << QStringList{"4:1: warning: program \"/nonexistent/setup\" of entry 1 \"A\" is not "
                        "found: INSTALL will report Error 900"};
-    QTest::newRow("not executable")
-        << def + entry("A", "icon.png", "./plain.sh")
-        << QStringList{"4:1: note: program \"./plain.sh\" of entry 1 \"A\" has no execute "
-                       "permission: INSTALL starts it through /bin/sh"};
+    // As on a stick, where nothing has the permission: the menu starts it through /bin/sh.
+    QTest::newRow("not executable") << def + entry("A", "icon.png", "./plain.sh") << QStringList();
     QTest::newRow("script without #!")
         << def + entry("A", "icon.png", "./nohashbang.sh")
         << QStringList{"4:1: warning: program \"./nohashbang.sh\" of entry 1 \"A\" is a text "
@@ -381,20 +383,11 @@ void TestCheck::diagnostics_data() {
         u"(written on Windows), and %2 reads the CR as part of each line: save "
         u"it with LF line ends"_s;
     QTest::newRow("CRLF #! line without the bit")
-        << command("./crlf.sh")
-        << QStringList{"4:1: note: " + program("./crlf.sh", "has no execute permission: INSTALL "
-                                                            "starts it through /bin/sh"),
-                       crlf.arg(u"crlf.sh"_s, u"sh"_s)};
+        << command("./crlf.sh") << QStringList{crlf.arg(u"crlf.sh"_s, u"sh"_s)};
+    // Nothing on a stick or a disc has the execute permission, and the menu copes: no news.
     QTest::newRow("#!/usr/bin/env sh without the bit")
-        << command("./env.sh --quiet")
-        << QStringList{"4:1: note: " + program("./env.sh", "has no execute permission: INSTALL "
-                                                           "starts it through /usr/bin/env sh")};
-    QTest::newRow("ELF without the bit")
-        << command("./program -c true")
-        << QStringList{"4:1: note: " +
-                       program("./program", "has no execute permission: INSTALL starts it "
-                                            "through " +
-                                                QFile::decodeName(nativeLoader()))};
+        << command("./env.sh --quiet") << QStringList();
+    QTest::newRow("ELF without the bit") << command("./program -c true") << QStringList();
     QTest::newRow("CRLF #! line with the bit")
         << command("./crlf-x.sh")
         << QStringList{"4:1: warning: " +
@@ -505,10 +498,7 @@ void TestCheck::diagnostics_data() {
         << QStringList{"4:1: note: backslash in the path \".\\setup\\install.sh\": the menu "
                        "reads it as /, as Windows does; / works on both",
                        "4:1: note: \".\\setup\\install.sh\" is found as \"./Setup/Install.SH\", "
-                       "whose letter case differs",
-                       "4:1: note: " + program(".\\setup\\install.sh",
-                                               "has no execute permission: INSTALL starts it "
-                                               "through /bin/sh")};
+                       "whose letter case differs"};
 
     QTest::newRow("too many entries")
         << entries(257)
@@ -670,6 +660,25 @@ void TestCheck::installerTraps_data() {
                        "and fails at once"};
     QTest::newRow("script given to sh") << command("sh ./plain.sh --quiet") << QStringList();
     QTest::newRow("code given to sh") << command("sh -c ./missing.sh") << QStringList();
+    // Options read as each interpreter reads them: the word an option takes is not the script.
+    QTest::newRow("sh -o errexit") << command("sh -o errexit ./plain.sh") << QStringList();
+    QTest::newRow("bash -e, with arguments")
+        << command("bash -e ./plain.sh --quiet") << QStringList();
+    QTest::newRow("bash -ec: code in a cluster")
+        << command("bash -ec ./missing.sh") << QStringList();
+    QTest::newRow("python3 -W ignore") << command("python3 -W ignore ./plain.sh") << QStringList();
+    QTest::newRow("python3 -mpip: a module") << command("python3 -mpip install x") << QStringList();
+    QTest::newRow("python3 -Wignore, missing")
+        << command("python3 -Wignore -u ./nothing.py")
+        << QStringList{"4:1: error: script \"./nothing.py\" that the command line of entry 1 "
+                       "\"A\" gives to python3 is not found in the menu's folder: python3 starts "
+                       "and fails at once"};
+    // After an option that the check does not know, the script may be that option's word.
+    QTest::newRow("an unknown option, then a missing file")
+        << command("perl --frobnicate ./nothing.pl")
+        << QStringList{"4:1: warning: \"./nothing.pl\" may be the script that the command line "
+                       "of entry 1 \"A\" gives to perl, and it is not found in the menu's "
+                       "folder: if it is, perl starts and fails at once"};
     QTest::newRow("CRLF script given to bash")
         << command("bash crlf.sh") << QStringList{crlf.arg(u"crlf.sh"_s, u"bash"_s)};
     QTest::newRow("CRLF script given to python3") << command("python3 crlf.py") << QStringList();
@@ -781,9 +790,8 @@ void TestCheck::folderNamedInLatin1() {
     Form1 form;
     Form_Load(form);
 
-    QCOMPARE(describe(result),
-             QStringList{"8:1: note: program \"plain.sh\" of entry 2 \"B\" has no execute "
-                         "permission: INSTALL starts it through /bin/sh"});
+    // Both programs are found there, the one without execute permission too.
+    QCOMPARE(describe(result), QStringList());
     QCOMPARE(result.entries.size(), 2);
     QCOMPARE(recorder.reports, QStringList());
     QCOMPARE(int(form.state.numprogs), 2);

@@ -261,7 +261,7 @@ void tst_CommandLine::offersAFolderChooserWhenNoMenuIsFound() {
 void tst_CommandLine::entersTheMenuFolder() {
     QTemporaryDir folder;
     const QString previous = QDir::currentPath();
-    const services::Outcome<void> entered = enterMenuFolder(QFile::encodeName(folder.path()));
+    const files::Outcome<void> entered = enterMenuFolder(QFile::encodeName(folder.path()));
     const QString current = QDir::currentPath();
     QDir::setCurrent(previous);
     QVERIFY2(entered.ok(), qPrintable(entered.reason()));
@@ -273,10 +273,10 @@ void tst_CommandLine::refusesWhatIsNoFolder() {
     const QString file = folder.filePath(u"arun.txt"_s);
     QFile(file).open(QIODevice::WriteOnly);
     const QString previous = QDir::currentPath();
-    const services::Outcome<void> notFolder = enterMenuFolder(QFile::encodeName(file));
+    const files::Outcome<void> notFolder = enterMenuFolder(QFile::encodeName(file));
     QVERIFY(!notFolder.ok());
     QCOMPARE(notFolder.reason(), file + u" is not a folder"_s);
-    const services::Outcome<void> gone =
+    const files::Outcome<void> gone =
         enterMenuFolder(QFile::encodeName(folder.filePath(u"gone"_s)));
     QVERIFY(!gone.ok());
     QCOMPARE(gone.reason(), u"there is no folder "_s + folder.filePath(u"gone"_s));

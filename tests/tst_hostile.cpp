@@ -6,12 +6,12 @@
 
 #include "app/startup.h"
 #include "browse/scroll.h"
+#include "files/findfile.h"
+#include "files/regularfile.h"
 #include "load/loader.h"
 #include "menu/menufilereader.h"
-#include "services/findfile.h"
-#include "services/picture.h"
-#include "services/process.h"
-#include "services/regularfile.h"
+#include "pictures/picture.h"
+#include "programs/process.h"
 #include "tests/elfbytes.h"
 #include "tests/menufolder.h"
 #include "tests/picturebytes.h"
@@ -416,7 +416,8 @@ void tst_Hostile::menuFileContent() {
         QCOMPARE(form.state.progname[0], firstName);
     // Bytes that are not UTF-8 are read as Windows-1252: one character a byte, NUL included.
     QCOMPARE(form.state.progdesc[0].size(), firstDescriptionLength);
-    QVERIFY(form.Command1->isHidden());
+    // Only a complete read hides INSTALL.
+    QCOMPARE(form.Command1->isHidden(), reports.isEmpty());
 }
 
 void tst_Hostile::hundredMegabytesOfCommas() {
@@ -532,8 +533,8 @@ void tst_Hostile::menuFileIsNeverWaitedFor() {
     // with Error 500.
     MenuFolder folder;
     folder.menu("\r\nOne\r\n\r\ncmd\r\ndesc\r\n");
-    const services::Outcome<std::unique_ptr<QFile>> file =
-        services::openRegularFile(folder.path(u"arun.txt"_s));
+    const files::Outcome<std::unique_ptr<QFile>> file =
+        files::openRegularFile(folder.path(u"arun.txt"_s));
     QVERIFY2(file.ok(), qPrintable(file.reason()));
     QVERIFY(::fcntl(file.value()->handle(), F_GETFL) & O_NONBLOCK);
 }
@@ -656,13 +657,12 @@ void tst_Hostile::pictures() {
     MenuFolder folder;
     folder.file(u"picture"_s, bytes);
     const qint64 peakBefore = peakMemory();
-    const services::Outcome<services::Picture> load =
-        services::loadPicture(folder.path(u"picture"_s));
+    const files::Outcome<pictures::Picture> load = pictures::loadPicture(folder.path(u"picture"_s));
     const qint64 grown = peakMemory() - peakBefore;
     QVERIFY2(grown < 64 * kMiB, qPrintable(u"memory peak grew by %1 bytes"_s.arg(grown)));
     QCOMPARE(load.ok(), size.isValid());
     // Pictures are shown stretched, so none is kept larger than the preview.
-    const QSize shown = size.boundedTo(services::pictureSizesForScreens().largest);
+    const QSize shown = size.boundedTo(pictures::pictureSizesForScreens().largest);
     QCOMPARE(load.value().image().size(), size.isValid() ? shown : QSize(0, 0));
     if (colour.isValid()) {
         const QColor shown = centreColor(load.value().image());
@@ -755,8 +755,7 @@ void tst_Hostile::picturesReadOnlyAsFarAsNeeded() {
     MenuFolder folder;
     maker(folder.path(u"picture"_s));
     const qint64 readBefore = bytesRead();
-    const services::Outcome<services::Picture> load =
-        services::loadPicture(folder.path(u"picture"_s));
+    const files::Outcome<pictures::Picture> load = pictures::loadPicture(folder.path(u"picture"_s));
     const qint64 read = bytesRead() - readBefore;
     QVERIFY2(read < kMiB, qPrintable(u"%1 bytes read"_s.arg(read)));
     QVERIFY2(load.ok() == shown, qPrintable(load.reason()));
@@ -805,10 +804,10 @@ void tst_Hostile::decodeOutOfMemoryFailsOnlyItsPicture() {
     QVERIFY(mapped > 0);
     const rlimit limited{rlim_t(mapped + 200 * kMiB), saved.rlim_max};
     QCOMPARE(::setrlimit(RLIMIT_AS, &limited), 0);
-    services::Outcome<services::Picture> load;
+    files::Outcome<pictures::Picture> load;
     {
         const auto restore = qScopeGuard([&saved] { ::setrlimit(RLIMIT_AS, &saved); });
-        load = services::loadPicture(folder.path(u"picture"_s));
+        load = pictures::loadPicture(folder.path(u"picture"_s));
     }
     QVERIFY(!load.ok());
     QCOMPARE(load.reason(), u"out of memory while decoding"_s);
@@ -823,11 +822,11 @@ void tst_Hostile::gifOfThirtySixMegapixels() {
     QVERIFY2(gif.size() < 40 * 1024, qPrintable(QString::number(gif.size())));
     folder.file(u"picture.gif"_s, gif);
 
-    const services::Outcome<services::Picture> load =
-        services::loadPicture(folder.path(u"picture.gif"_s));
+    const files::Outcome<pictures::Picture> load =
+        pictures::loadPicture(folder.path(u"picture.gif"_s));
 
     QVERIFY2(load.ok(), qPrintable(load.reason()));
-    QCOMPARE(load.value().image().size(), services::pictureSizesForScreens().largest);
+    QCOMPARE(load.value().image().size(), pictures::pictureSizesForScreens().largest);
     QCOMPARE(centreColor(load.value().image()), QColor(Qt::magenta));
 }
 
@@ -847,7 +846,7 @@ void tst_Hostile::windowsPathsReadEachFolderOnce() {
         entries.append({"Program " + QByteArray::number(i), path, "./setup.sh", "Does things."});
     folder.menu(menuText(path, entries));
     // More parts than any path written on Windows holds: taken as written, nothing read.
-    const QString tooLong = u"X/../"_s.repeated(services::kMaxMatchedParts) + u"pic.png"_s;
+    const QString tooLong = u"X/../"_s.repeated(files::kMaxMatchedParts) + u"pic.png"_s;
 
     FolderReads reads(folder.path(u"."_s));
     QVERIFY(reads.isValid());
@@ -862,7 +861,7 @@ void tst_Hostile::windowsPathsReadEachFolderOnce() {
     VScroll1_Scroll(*form);
     QVERIFY(!form->Image2->picture().isNull());
     QVERIFY2(reads.count() <= 1, qPrintable(u"the folder was read %1 times"_s.arg(reads.count())));
-    QCOMPARE(services::findFile(tooLong), tooLong);
+    QCOMPARE(files::findFile(tooLong), tooLong);
     QCOMPARE(reads.count(), 1);
 }
 
@@ -875,7 +874,7 @@ void tst_Hostile::programHeaderDeclaringGigabytes() {
     QCOMPARE(::truncate("setup", 3'100'000'000), 0);
     const qint64 peakBefore = peakMemory();
 
-    const services::Outcome<qint64> start = services::startCommandLine(u"./setup"_s);
+    const files::Outcome<qint64> start = programs::startCommandLine(u"./setup"_s);
 
     QVERIFY(peakMemory() - peakBefore < 64 * kMiB);
     QVERIFY(!start.ok());
@@ -912,7 +911,7 @@ void tst_Hostile::picturesThatAreNoFiles() {
     QCOMPARE(name.size() == 5000, kind == u"long");
     const OpenWatch watch(path);
 
-    const services::Outcome<services::Picture> load = services::loadPicture(name);
+    const files::Outcome<pictures::Picture> load = pictures::loadPicture(name);
     QVERIFY(!load.ok());
     QVERIFY(load.value().isNull());
 

@@ -1,18 +1,29 @@
-#include "services/consoleprogram.h"
-#include "services/process.h"
-#include "services/terminal.h"
-#include "services/watchedprocess.h"
+#include "programs/consoleprogram.h"
+#include "programs/installerplan.h"
+#include "programs/process.h"
+#include "programs/terminal.h"
+#include "programs/watchedprocess.h"
+#include "tests/elfbytes.h"
 #include "tests/installerprobe.h"
 #include "tests/menufolder.h"
 #include "tests/standarderror.h"
 
+#include <QEventLoop>
 #include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTest>
+#include <QTimer>
+
+#include <chrono>
 
 #include <csignal>
+#include <ctime>
+#include <elf.h>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 
@@ -53,6 +64,50 @@ public:
 
 private:
     QMap<QByteArray, std::optional<QByteArray>> m_saved;
+};
+
+// A stand-in for the desktop's terminal emulator, first on PATH with a display set: it notes
+// that it ran, then runs what follows its -e with its keys from a pipe that the test types
+// into and its screen in a file.
+class StandInTerminal {
+public:
+    StandInTerminal(Environment& environment, const QString& folder, bool display = true)
+        : m_ran(folder + u"/terminal-ran"_s)
+        , m_shown(folder + u"/terminal-shown"_s) {
+        const QByteArray keys = QFile::encodeName(folder + u"/terminal-keys"_s);
+        if (::mkfifo(keys.constData(), 0600) == 0)
+            m_keys = ::open(keys.constData(), O_RDWR | O_CLOEXEC);
+        makeFile(m_bin.filePath(u"x-terminal-emulator"_s),
+                 "#!/bin/sh\n: > \"$TAVELIN_TERMINAL_RAN\"\nshift\n"
+                 "exec \"$@\" < \"$TAVELIN_TERMINAL_KEYS\" >> \"$TAVELIN_TERMINAL_SHOWN\"\n");
+        environment.set("PATH", QFile::encodeName(m_bin.path()) + ":/usr/bin:/bin");
+        environment.set("DISPLAY", display ? QByteArray(":9") : QByteArray());
+        environment.set("WAYLAND_DISPLAY", {});
+        environment.set("TAVELIN_TERMINAL_RAN", QFile::encodeName(m_ran));
+        environment.set("TAVELIN_TERMINAL_SHOWN", QFile::encodeName(m_shown));
+        environment.set("TAVELIN_TERMINAL_KEYS", keys);
+    }
+    ~StandInTerminal() {
+        if (m_keys >= 0)
+            ::close(m_keys);
+    }
+    StandInTerminal(const StandInTerminal&) = delete;
+    StandInTerminal& operator=(const StandInTerminal&) = delete;
+
+    bool ran() const { return QFile::exists(m_ran); }
+    QByteArray shown() const {
+        QFile file(m_shown);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+    bool type(const QByteArray& keys) const {
+        return ::write(m_keys, keys.constData(), size_t(keys.size())) == keys.size();
+    }
+
+private:
+    QTemporaryDir m_bin;
+    QString m_ran;
+    QString m_shown;
+    int m_keys = -1;
 };
 
 // A real program of this machine that opens windows: it links Qt's GUI library.
@@ -104,9 +159,16 @@ private slots:
     void scriptGivenToAnInterpreter_data();
     void scriptGivenToAnInterpreter();
     void consoleInstallerStartsInTheTerminal();
+    void terminalOpensWhenTheInstallerWrites_data();
+    void terminalOpensWhenTheInstallerWrites();
+    void planDecidesEveryStart_data();
+    void planDecidesEveryStart();
+    void hostileLibraryListIsReadWithinBounds();
     void quickFailureIsHeard_data();
     void quickFailureIsHeard();
-    void successIsNotReported();
+    void endsThatAreNoFailure_data();
+    void endsThatAreNoFailure();
+    void reportRunsWithTheWatchDone();
     void standardErrorOutlivesTheWatch();
 };
 
@@ -129,6 +191,17 @@ void TestInstallerStart::findsTheDesktopsTerminal_data() {
     QTest::newRow("$TERMINAL not installed")
         << all.mid(3) << QByteArray(":9") << QByteArray("nothere") << "gnome-terminal"
         << QStringList{"--"};
+    // The desktops whose only terminal is a newer one, each with its way of taking a command.
+    QTest::newRow("GNOME Console") << QStringList{"kgx", "xterm"} << QByteArray(":9")
+                                   << QByteArray() << "kgx" << QStringList{"--"};
+    QTest::newRow("Ptyxis") << QStringList{"ptyxis"} << QByteArray(":9") << QByteArray() << "ptyxis"
+                            << QStringList{"--"};
+    QTest::newRow("LXTerminal") << QStringList{"lxterminal"} << QByteArray(":9") << QByteArray()
+                                << "lxterminal" << QStringList{"-e"};
+    QTest::newRow("Tilix") << QStringList{"tilix"} << QByteArray(":9") << QByteArray() << "tilix"
+                           << QStringList{"-x"};
+    QTest::newRow("WezTerm") << QStringList{"wezterm"} << QByteArray(":9") << QByteArray()
+                             << "wezterm" << QStringList{"start", "--"};
     QTest::newRow("xterm last") << QStringList{"xterm"} << QByteArray(":9") << QByteArray()
                                 << "xterm" << QStringList{"-e"};
     QTest::newRow("none installed")
@@ -152,7 +225,7 @@ void TestInstallerStart::findsTheDesktopsTerminal() {
     environment.set("WAYLAND_DISPLAY", {});
     environment.set("TERMINAL", terminalVariable);
 
-    const std::optional<services::Terminal> terminal = services::findTerminal();
+    const std::optional<programs::Terminal> terminal = programs::findTerminal();
     QCOMPARE(terminal.has_value(), !found.isEmpty());
     if (!terminal)
         return;
@@ -180,7 +253,7 @@ void TestInstallerStart::terminalRunsTheCommandAndHoldsAFailure() {
     const InstallerProbe probe(folder.path("records"));
     probe.install(folder.path("recorder.sh"));
     makeFile(folder.path("probe.sh"), "#!/bin/sh\n./recorder.sh \"$@\"\nexit " + exit + "\n");
-    const services::Command command = services::inTerminal(
+    const programs::Command command = programs::inTerminal(
         {u"./terminal"_s, {u"-e"_s}}, {u"./probe.sh"_s, {u"a b"_s, u"$HOME"_s, u"*"_s, u"-e"_s}});
     QCOMPARE(command.program, u"./terminal"_s);
     QCOMPARE(command.arguments.first(), u"-e"_s);
@@ -215,6 +288,9 @@ void TestInstallerStart::consoleOrWindow_data() {
         << "sh ./setup.sh --quiet" << true << "it is a script";
     QTest::newRow("the desktop entry of the script an interpreter is given")
         << "sh -e dialog.sh" << false << "its desktop entry \"dialog.desktop\" says Terminal=false";
+    QTest::newRow("the script after an option's word")
+        << "sh -o errexit dialog.sh" << false
+        << "its desktop entry \"dialog.desktop\" says Terminal=false";
 }
 
 void TestInstallerStart::consoleOrWindow() {
@@ -237,12 +313,10 @@ void TestInstallerStart::consoleOrWindow() {
              "[Desktop Entry]\nName=Text\n Terminal = true\n[Desktop Action x]\nTerminal=false\n",
              false);
 
-    const services::Command command = services::splitCommandLine(commandLine);
-    const QString found = services::findProgram(command.program, u"."_s);
-    QVERIFY(!found.isEmpty());
-    const services::ConsoleUse use = services::consoleUse(command, found, u"."_s);
-    QCOMPARE(use.reason, reason);
-    QCOMPARE(use.terminal, terminal);
+    const programs::InstallerPlan plan = programs::planInstaller(commandLine, u"."_s);
+    QVERIFY2(plan.ok(), qPrintable(plan.problem));
+    QCOMPARE(plan.console.reason, reason);
+    QCOMPARE(plan.console.terminal, terminal);
 }
 
 void TestInstallerStart::scriptGivenToAnInterpreter_data() {
@@ -250,28 +324,39 @@ void TestInstallerStart::scriptGivenToAnInterpreter_data() {
     QTest::addColumn<QString>("interpreter"); // empty: no script is given
     QTest::addColumn<QString>("script");
     QTest::addColumn<bool>("keepsCr");
+    QTest::addColumn<bool>("certain");
 
-    QTest::newRow("sh") << "sh ./setup.sh --quiet"
-                        << "sh"
-                        << "./setup.sh" << true;
-    QTest::newRow("by path, with options") << "/bin/bash -e -x setup.sh"
-                                           << "bash"
-                                           << "setup.sh" << true;
-    QTest::newRow("python, versioned") << "python3.11 -u install.py a"
-                                       << "python3.11"
-                                       << "install.py" << false;
-    QTest::newRow("code on the command line") << "sh -c ./setup.sh"
-                                              << ""
-                                              << "" << false;
-    QTest::newRow("a module") << "python3 -m pip install x"
-                              << ""
-                              << "" << false;
-    QTest::newRow("no script") << "bash"
-                               << ""
-                               << "" << false;
-    QTest::newRow("not an interpreter") << "./shell ./setup.sh"
-                                        << ""
-                                        << "" << false;
+    const auto row = [](const char* name, const QString& line, const QString& interpreter,
+                        const QString& script, bool keepsCr, bool certain) {
+        QTest::newRow(name) << line << interpreter << script << keepsCr << certain;
+    };
+    row("sh", u"sh ./setup.sh --quiet"_s, u"sh"_s, u"./setup.sh"_s, true, true);
+    row("by path, with flags", u"/bin/bash -e -x setup.sh"_s, u"bash"_s, u"setup.sh"_s, true, true);
+    row("an option's word", u"sh -o errexit ./setup.sh"_s, u"sh"_s, u"./setup.sh"_s, true, true);
+    row("a + option's word", u"bash +o nounset -O extglob ./setup.sh"_s, u"bash"_s, u"./setup.sh"_s,
+        true, true);
+    row("a long option's word", u"bash --rcfile rc ./setup.sh"_s, u"bash"_s, u"./setup.sh"_s, true,
+        true);
+    row("flags in a cluster", u"bash -ex ./setup.sh"_s, u"bash"_s, u"./setup.sh"_s, true, true);
+    row("code in a cluster", u"bash -ec ./setup.sh"_s, {}, {}, false, true);
+    row("code on the command line", u"sh -c ./setup.sh"_s, {}, {}, false, true);
+    row("read from standard input", u"sh -s ./setup.sh"_s, {}, {}, false, true);
+    row("python, versioned", u"python3.11 -u install.py a"_s, u"python3.11"_s, u"install.py"_s,
+        false, true);
+    row("python's -W and -X", u"python3 -W ignore -X utf8 ./install.py"_s, u"python3"_s,
+        u"./install.py"_s, false, true);
+    row("python's -W attached", u"python3 -Wignore ./install.py"_s, u"python3"_s, u"./install.py"_s,
+        false, true);
+    row("a module", u"python3 -m pip install x"_s, {}, {}, false, true);
+    row("a module attached", u"python3 -mpip install x"_s, {}, {}, false, true);
+    row("perl's -I", u"perl -I lib -w install.pl"_s, u"perl"_s, u"install.pl"_s, false, true);
+    row("perl's -Mstrict", u"perl -Mstrict install.pl"_s, u"perl"_s, u"install.pl"_s, false, true);
+    row("node's -r", u"node -r ./hook.js install.js"_s, u"node"_s, u"install.js"_s, false, true);
+    row("after --", u"python3 -- -install.py"_s, u"python3"_s, u"-install.py"_s, false, true);
+    row("an unknown option", u"node --frobnicate install.js"_s, u"node"_s, u"install.js"_s, false,
+        false);
+    row("no script", u"bash"_s, {}, {}, false, true);
+    row("not an interpreter", u"./shell ./setup.sh"_s, {}, {}, false, true);
 }
 
 void TestInstallerStart::scriptGivenToAnInterpreter() {
@@ -279,47 +364,214 @@ void TestInstallerStart::scriptGivenToAnInterpreter() {
     QFETCH(QString, interpreter);
     QFETCH(QString, script);
     QFETCH(bool, keepsCr);
+    QFETCH(bool, certain);
 
-    const std::optional<services::InterpreterScript> given =
-        services::scriptOf(services::splitCommandLine(commandLine));
+    const std::optional<programs::InterpreterScript> given =
+        programs::scriptOf(programs::splitCommandLine(commandLine));
     QCOMPARE(given.has_value(), !interpreter.isEmpty());
     if (!given)
         return;
     QCOMPARE(given->interpreter, interpreter);
     QCOMPARE(given->script, script);
     QCOMPARE(given->keepsCr, keepsCr);
+    QCOMPARE(given->certain, certain);
 }
 
-// With a display and a terminal, a script starts in the terminal with the words that it would
-// have been started with directly; a program with a window of its own starts directly.
+// With a display and a terminal, a script that writes starts on the terminal with the words
+// that it would have been started with directly; a program with a window of its own starts
+// directly.
 void TestInstallerStart::consoleInstallerStartsInTheTerminal() {
     MenuFolder folder;
     const InstallerProbe probe(folder.path("records"));
-    probe.install(folder.path("setup.sh"));
-    probe.install(folder.path("windowed.sh"));
+    probe.install(folder.path("setup.sh"), true, "#!/bin/sh\necho Installing\n");
+    probe.install(folder.path("windowed.sh"), true, "#!/bin/sh\necho Installing\n");
     makeFile(folder.path("windowed.desktop"), "[Desktop Entry]\nTerminal=false\n", false);
-    QTemporaryDir bin;
-    // The stand-in terminal notes that it ran, then runs what follows its -e.
-    makeFile(bin.filePath("x-terminal-emulator"),
-             "#!/bin/sh\n: > \"$TAVELIN_TERMINAL_RAN\"\nshift\nexec \"$@\"\n");
     Environment environment;
-    environment.set("PATH", QFile::encodeName(bin.path()) + ":/usr/bin:/bin");
-    environment.set("DISPLAY", ":9");
-    environment.set("TAVELIN_TERMINAL_RAN", QFile::encodeName(folder.path("terminal-ran")));
+    const StandInTerminal terminal(environment, folder.path("."));
 
-    QVERIFY(services::startCommandLine(u"./windowed.sh direct"_s).ok());
+    QVERIFY(programs::startCommandLine(u"./windowed.sh direct"_s).ok());
     QTRY_COMPARE(probe.runCount(), 1);
-    QVERIFY(!QFile::exists(folder.path("terminal-ran")));
+    QVERIFY(!terminal.ran());
 
-    QVERIFY(services::startCommandLine(u"./setup.sh one \"two words\""_s).ok());
+    const files::Outcome<qint64> started =
+        programs::startCommandLine(u"./setup.sh one \"two words\""_s);
+    QVERIFY(started.ok());
     QTRY_COMPARE(probe.runCount(), 2);
-    QVERIFY(QFile::exists(folder.path("terminal-ran")));
+    QTRY_VERIFY(collected(started.value()));
+    QVERIFY(terminal.ran());
+    QVERIFY(terminal.shown().contains("Installing"));
     QStringList arguments;
     for (const ProbeRun& run : probe.runs()) {
         if (run.program == u"./setup.sh"_s)
             arguments = run.arguments;
     }
     QCOMPARE(arguments, (QStringList{"one", "two words"}));
+}
+
+// An installer that talks through a terminal gets its window when it first writes to it or reads
+// from it: one that only shows dialogs never brings one, whatever their toolkit warns about on
+// standard error. Once open, the window takes the keys, and holds a failure until Return; its
+// desktop entry's Terminal=true opens it at once.
+void TestInstallerStart::terminalOpensWhenTheInstallerWrites_data() {
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<QByteArray>("entryTerminal"); // the Terminal key of setup.desktop, if any
+    QTest::addColumn<bool>("window");
+    QTest::addColumn<QByteArray>("prompt"); // what the window shows before the keys are typed
+    QTest::addColumn<QByteArray>("typed");
+    QTest::addColumn<QByteArrayList>("shown");
+    QTest::addColumn<QByteArray>("answer"); // what the installer leaves in ./answer
+
+    QTest::newRow("a dialog alone brings no window")
+        << QByteArray("printf done > answer\n") << QByteArray() << false << QByteArray()
+        << QByteArray() << QByteArrayList() << QByteArray("done");
+    QTest::newRow("a prompt brings the window, which takes the keys")
+        << QByteArray("printf 'Name? '\nread name\nprintf '%s' \"$name\" > answer\n")
+        << QByteArray() << true << QByteArray("Name? ") << QByteArray("Ada\r")
+        << QByteArrayList{"Name? ", "Ada"} << QByteArray("Ada");
+    QTest::newRow("a prompt on standard error brings the window as it reads")
+        << QByteArray("printf 'Name? ' >&2\nread name\nprintf '%s' \"$name\" > answer\n")
+        << QByteArray() << true << QByteArray("Name? ") << QByteArray("Ada\r")
+        << QByteArrayList{"Name? ", "Ada"} << QByteArray("Ada");
+    QTest::newRow("a toolkit's warnings bring no window")
+        << QByteArray("echo 'Gtk-Message: GtkDialog mapped without a transient parent.' >&2\n"
+                      "printf done > answer\n")
+        << QByteArray() << false << QByteArray() << QByteArray() << QByteArrayList()
+        << QByteArray("done");
+    QTest::newRow("a failure that wrote holds the window until Return")
+        << QByteArray("echo oops >&2\nexit 3\n") << QByteArray() << true
+        << QByteArray("Press Return") << QByteArray("\r")
+        << QByteArrayList{"oops", "./setup.sh stopped with exit status 3.",
+                          "Press Return to close this window."}
+        << QByteArray();
+    QTest::newRow("a silent failure brings no window")
+        << QByteArray("exit 1\n") << QByteArray() << false << QByteArray() << QByteArray()
+        << QByteArrayList() << QByteArray();
+    QTest::newRow("Terminal=true opens it at once")
+        << QByteArray("printf done > answer\n") << QByteArray("true") << true << QByteArray()
+        << QByteArray() << QByteArrayList() << QByteArray("done");
+}
+
+void TestInstallerStart::terminalOpensWhenTheInstallerWrites() {
+    QFETCH(QByteArray, body);
+    QFETCH(QByteArray, entryTerminal);
+    QFETCH(bool, window);
+    QFETCH(QByteArray, prompt);
+    QFETCH(QByteArray, typed);
+    QFETCH(QByteArrayList, shown);
+    QFETCH(QByteArray, answer);
+
+    MenuFolder folder;
+    makeFile(folder.path("setup.sh"), "#!/bin/sh\n" + body);
+    if (!entryTerminal.isEmpty()) {
+        makeFile(folder.path("setup.desktop"), "[Desktop Entry]\nTerminal=" + entryTerminal + "\n",
+                 false);
+    }
+    Environment environment;
+    const StandInTerminal terminal(environment, folder.path("."));
+
+    bool reported = false;
+    const files::Outcome<qint64> started = programs::startCommandLine(
+        u"./setup.sh"_s, [&](const programs::QuickFailure&) { reported = true; });
+    QVERIFY2(started.ok(), qPrintable(started.reason()));
+    if (!prompt.isEmpty()) {
+        QTRY_VERIFY(terminal.shown().contains(prompt));
+        QVERIFY(terminal.type(typed));
+    }
+    QTRY_VERIFY(collected(started.value()));
+    QCOMPARE(terminal.ran(), window);
+    for (const QByteArray& part : shown)
+        QVERIFY2(terminal.shown().contains(part), terminal.shown().constData());
+    QFile left(folder.path("answer"));
+    QCOMPARE(left.open(QIODevice::ReadOnly) ? left.readAll() : QByteArray(), answer);
+    // What the window showed, or a silent No, is no report.
+    QCoreApplication::processEvents();
+    QVERIFY(!reported);
+}
+
+// What the plan promises (and tavelin-check says, from the same plan) is what INSTALL does,
+// whatever the file, its execute permission and the desktop's terminal: a refusal is a
+// refusal in a terminal too, and only what talks through a terminal gets one.
+void TestInstallerStart::planDecidesEveryStart_data() {
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<bool>("executable");
+    QTest::addColumn<bool>("terminalPresent");
+    QTest::addColumn<bool>("starts");
+    QTest::addColumn<bool>("needsTerminal");
+
+    QFile windowed(displayProgram());
+    QVERIFY(windowed.open(QIODevice::ReadOnly));
+    // echo without words writes a line end, as a console installer writes to its terminal.
+    QFile console(QFileInfo(QStandardPaths::findExecutable(u"echo"_s)).canonicalFilePath());
+    QVERIFY(console.open(QIODevice::ReadOnly));
+    QByteArray foreign = elfbytes::shell();
+    QVERIFY(foreign.size() > 20);
+    foreign[18] = char(EM_AARCH64 & 0xff); // e_machine, little-endian
+    foreign[19] = char(EM_AARCH64 >> 8);
+    const struct {
+        const char* kind;
+        QByteArray content;
+        bool starts;
+        bool needsTerminal;
+    } kinds[] = {
+        {"program with a window", windowed.readAll(), true, false},
+        {"console program", console.readAll(), true, true},
+        {"script", "#!/bin/sh\necho Installing\n", true, true},
+        {"Windows program", QByteArray("MZ\x90\0\3\0\0\0", 8) + QByteArray(120, '\0'), false,
+         false},
+        // Were it run as shell commands, it would leave a file behind.
+        {"text without #!", ": > ran-as-shell-commands\n", false, false},
+        {"script with a missing interpreter", "#!/nonexistent/sh\nexit 0\n", false, false},
+        {"program for another computer", foreign, false, false},
+    };
+    for (const auto& kind : kinds) {
+        for (const bool executable : {true, false}) {
+            for (const bool terminalPresent : {true, false}) {
+                QTest::addRow("%s, %s, %s", kind.kind, executable ? "executable" : "not executable",
+                              terminalPresent ? "a terminal" : "no terminal")
+                    << kind.content << executable << terminalPresent << kind.starts
+                    << kind.needsTerminal;
+            }
+        }
+    }
+}
+
+void TestInstallerStart::planDecidesEveryStart() {
+    QFETCH(QByteArray, content);
+    QFETCH(bool, executable);
+    QFETCH(bool, terminalPresent);
+    QFETCH(bool, starts);
+    QFETCH(bool, needsTerminal);
+
+    MenuFolder folder;
+    makeFile(folder.path("installer"), content, executable);
+    Environment environment;
+    const StandInTerminal terminal(environment, folder.path("."), terminalPresent);
+
+    const programs::InstallerPlan plan = programs::planInstaller(u"./installer"_s, u"."_s);
+    QCOMPARE(plan.ok(), starts);
+    if (starts)
+        QCOMPARE(plan.console.terminal, needsTerminal);
+
+    const files::Outcome<qint64> started = programs::startCommandLine(u"./installer"_s);
+    QCOMPARE(started.ok(), starts);
+    if (!starts) {
+        QCOMPARE(started.reason(), plan.problem);
+        QVERIFY(!terminal.ran());
+        QVERIFY(!QFile::exists(folder.path("ran-as-shell-commands")));
+        return;
+    }
+    QTRY_VERIFY(collected(started.value()));
+    QCOMPARE(terminal.ran(), terminalPresent && needsTerminal);
+}
+
+// A program that names 65 000 libraries, each the start of a megabyte without an end, is
+// decided after a bounded read, as one that names no display library.
+void TestInstallerStart::hostileLibraryListIsReadWithinBounds() {
+    MenuFolder folder;
+    makeFile(folder.path("hostile"), elfbytes::manyNeededNames(65000, 1024 * 1024));
+    const programs::InstallerPlan plan = programs::planInstaller(u"./hostile"_s, u"."_s);
+    QVERIFY2(plan.ok(), qPrintable(plan.problem));
+    QCOMPARE(plan.console.reason, u"it links no display library"_s);
 }
 
 void TestInstallerStart::quickFailureIsHeard_data() {
@@ -331,7 +583,9 @@ void TestInstallerStart::quickFailureIsHeard_data() {
     QTest::newRow("exit status 3, the last five lines")
         << QByteArray("for i in 1 2 3 4 5 6 7; do echo \"line $i\" >&2; done\nexit 3\n") << 3 << 0
         << "line 3\nline 4\nline 5\nline 6\nline 7";
-    QTest::newRow("nothing on standard error") << QByteArray("exit 1\n") << 1 << 0 << "";
+    // A shell's word for a program that is not there, or cannot run, is a failure even unsaid.
+    QTest::newRow("silent 127") << QByteArray("exit 127\n") << 127 << 0 << "";
+    QTest::newRow("silent 126") << QByteArray("exit 126\n") << 126 << 0 << "";
     QTest::newRow("ended by a signal")
         << QByteArray("echo dying >&2\nkill -TERM $$\n") << 0 << int(SIGTERM) << "dying";
     // A flood is kept to its last few KiB: the line cut by the bound is dropped.
@@ -350,9 +604,9 @@ void TestInstallerStart::quickFailureIsHeard() {
     MenuFolder folder;
     makeFile(folder.path("fails.sh"), "#!/bin/sh\n" + script);
     StandardErrorCapture standardError;
-    QList<services::QuickFailure> heard;
-    const services::Outcome<qint64> started = services::startCommandLine(
-        u"./fails.sh"_s, [&heard](const services::QuickFailure& failure) { heard << failure; });
+    QList<programs::QuickFailure> heard;
+    const files::Outcome<qint64> started = programs::startCommandLine(
+        u"./fails.sh"_s, [&heard](const programs::QuickFailure& failure) { heard << failure; });
     QVERIFY2(started.ok(), qPrintable(started.reason()));
 
     QTRY_COMPARE(heard.size(), 1);
@@ -365,18 +619,64 @@ void TestInstallerStart::quickFailureIsHeard() {
         QVERIFY(standardError.text().endsWith(errorLines + u'\n'));
 }
 
-void TestInstallerStart::successIsNotReported() {
+// An installer that succeeds, or that ends with a status but says nothing, as a script does
+// whose dialog the user answered No, has not failed.
+void TestInstallerStart::endsThatAreNoFailure_data() {
+    QTest::addColumn<QByteArray>("script");
+    QTest::addColumn<QString>("said"); // on the menu's standard error
+
+    QTest::newRow("success, with words") << QByteArray("echo fine >&2\n") << u"fine\n"_s;
+    QTest::newRow("a dialog answered No") << QByteArray("exit 1\n") << QString();
+    QTest::newRow("only blank lines") << QByteArray("echo >&2\nexit 1\n") << u"\n"_s;
+}
+
+void TestInstallerStart::endsThatAreNoFailure() {
+    QFETCH(QByteArray, script);
+    QFETCH(QString, said);
     MenuFolder folder;
-    makeFile(folder.path("works.sh"), "#!/bin/sh\necho fine >&2\n");
+    makeFile(folder.path("ends.sh"), "#!/bin/sh\n" + script);
     StandardErrorCapture standardError;
     int heard = 0;
-    const services::Outcome<qint64> started = services::startCommandLine(
-        u"./works.sh"_s, [&heard](const services::QuickFailure&) { ++heard; });
+    const files::Outcome<qint64> started = programs::startCommandLine(
+        u"./ends.sh"_s, [&heard](const programs::QuickFailure&) { ++heard; });
     QVERIFY(started.ok());
 
     QTRY_VERIFY(collected(started.value()));
+    // The report, were there one, comes from the event loop after the collection.
+    QTest::qWait(0);
     QCOMPARE(heard, 0);
-    QCOMPARE(standardError.text(), u"fine\n"_s);
+    QCOMPARE(standardError.text(), said);
+}
+
+// The report of a failure runs its own event loop for as long as it is open. It comes when the
+// watch is over, so the menu idles meanwhile instead of looking at the ended process again and
+// again: a second of the report's loop costs the menu next to no processor time.
+void TestInstallerStart::reportRunsWithTheWatchDone() {
+    MenuFolder folder;
+    makeFile(folder.path("fails.sh"), "#!/bin/sh\necho broken >&2\nexit 3\n");
+    StandardErrorCapture standardError;
+    std::chrono::nanoseconds busy{-1};
+    const auto processorTime = [] {
+        timespec now{};
+        ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+        return std::chrono::seconds(now.tv_sec) + std::chrono::nanoseconds(now.tv_nsec);
+    };
+    const files::Outcome<qint64> started =
+        programs::startCommandLine(u"./fails.sh"_s, [&](const programs::QuickFailure&) {
+            QEventLoop report;
+            QTimer::singleShot(1000, &report, &QEventLoop::quit);
+            const auto before = processorTime();
+            report.exec();
+            busy = processorTime() - before;
+        });
+    QVERIFY(started.ok());
+
+    QTRY_VERIFY(busy.count() >= 0);
+    // Spinning on the ended process took most of a core; idling takes a few milliseconds.
+    QVERIFY2(busy < std::chrono::milliseconds(250),
+             qPrintable(u"%1 ms"_s.arg(
+                 std::chrono::duration_cast<std::chrono::milliseconds>(busy).count())));
+    QVERIFY(collected(started.value()));
 }
 
 // Past its first moments an installer's standard error is no longer read by the menu, yet it
@@ -388,13 +688,13 @@ void TestInstallerStart::standardErrorOutlivesTheWatch() {
              "echo late >&2 && : > wrote\nexit 4\n");
     StandardErrorCapture standardError;
     int heard = 0;
-    const services::Outcome<qint64> started = services::startCommandLine(
-        u"./slow.sh"_s, [&heard](const services::QuickFailure&) { ++heard; });
+    const files::Outcome<qint64> started = programs::startCommandLine(
+        u"./slow.sh"_s, [&heard](const programs::QuickFailure&) { ++heard; });
     QVERIFY(started.ok());
     QTRY_COMPARE(standardError.text(), u"early\n"_s);
     // The watch ends by itself, handing the installer's standard error to `cat`; the installer
     // goes on only after that.
-    QTRY_VERIFY_WITH_TIMEOUT(hasChild("cat"), 3 * services::kQuickExitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(hasChild("cat"), 3 * programs::kQuickExitMs);
     makeFile(folder.path("go"), {});
 
     QTRY_VERIFY(collected(started.value()));

@@ -23,8 +23,8 @@ QColor iconColour(int index) {
 }
 
 // A menu of entries "Program <i>", "Installs program <i>, quickly", each with a picture of a
-// colour of its own, and an installer that is not there.
-void writeMenu(const MenuFolder& folder, int entries) {
+// colour of its own, and an installer that is not there; `tail` follows the last entry.
+void writeMenu(const MenuFolder& folder, int entries, const QByteArray& tail = {}) {
     folder.picture("default.png", kDefaultColour);
     QList<MenuEntryText> text;
     for (int i = 0; i < entries; ++i) {
@@ -33,11 +33,11 @@ void writeMenu(const MenuFolder& folder, int entries) {
         text.append({"Program " + number, "icon" + number + ".png", "./not-there.sh",
                      "\"Installs program " + number + ", quickly\""});
     }
-    folder.menu(menuText("default.png", text));
+    folder.menu(menuText("default.png", text) + tail);
 }
 
-std::unique_ptr<Form1> startOn(const MenuFolder& folder, int entries) {
-    writeMenu(folder, entries);
+std::unique_ptr<Form1> startOn(const MenuFolder& folder, int entries, const QByteArray& tail = {}) {
+    writeMenu(folder, entries, tail);
     std::unique_ptr<Form1> form = startTavelin();
     // The window's keys work while it is the active window.
     if (!QTest::qWaitForWindowActive(form.get()))
@@ -163,7 +163,11 @@ private slots:
     void returnAndEnterPressInstall();
     void heldKeyInstallsOnce_data();
     void heldKeyInstallsOnce();
+    void keysAfterAStoppedRead_data();
+    void keysAfterAStoppedRead();
+    void escapeCloses_data();
     void escapeCloses();
+    void noEntriesNoKeys_data();
     void noEntriesNoKeys();
     void focusOnTheStripWhenOpened();
     void focusShowsOnTheBorderOnly();
@@ -451,37 +455,128 @@ void TestKeys::heldKeyInstallsOnce() {
     QVERIFY(form->isVisible());
 }
 
-void TestKeys::escapeCloses() {
+void TestKeys::keysAfterAStoppedRead_data() {
+    QTest::addColumn<int>("entries"); // read whole before the read stops
+    QTest::addColumn<QByteArray>("tail");
+    QTest::addColumn<QString>("keys");
+    QTest::addColumn<int>("selected");
+    QTest::addColumn<QString>("name");
+
+    const QByteArray badPicture = "Broken\r\nmissing.png\r\n./not-there.sh\r\nAbout it\r\n";
+    QTest::newRow("Down selects the first") << 3 << badPicture << "Down" << 0 << "Program 0";
+    QTest::newRow("Down, Down") << 3 << badPicture << "Down Down" << 1 << "Program 1";
+    QTest::newRow("Up selects the first") << 3 << badPicture << "Up" << 0 << "Program 0";
+    // The icon whose picture failed is not in its place; the keys stop before it.
+    QTest::newRow("End, Down stays at the last icon placed")
+        << 3 << badPicture << "End Down" << 2 << "Program 2";
+    // The entry that the read stopped in has its icon in place once its picture was loaded.
+    const QByteArray noDescription = "Cut\r\nicon0.png\r\n./not-there.sh\r\n";
+    QTest::newRow("End selects the entry cut short") << 3 << noDescription << "End" << 3 << "Cut";
+    QTest::newRow("Page Down") << 3 << noDescription << "Home PageDown" << 3 << "Cut";
+    // The strip does not scroll after a read that stopped, for the keys as for the scroll bar.
+    QTest::newRow("past the panel") << 12 << badPicture << "End" << 11 << "Program 11";
+}
+
+// After a read that stopped the strip shows the icons the loader placed, and the keys pick among
+// them as in any other window, starting from none picked although INSTALL shows.
+void TestKeys::keysAfterAStoppedRead() {
+    QFETCH(int, entries);
+    QFETCH(QByteArray, tail);
+    QFETCH(QString, keys);
+    QFETCH(int, selected);
+    QFETCH(QString, name);
+
     MenuFolder folder;
     ReportRecorder recorder;
-    const std::unique_ptr<Form1> form = startOn(folder, 3);
+    const std::unique_ptr<Form1> form = startOn(folder, entries, tail);
     QVERIFY(form);
+    QCOMPARE(recorder.reports, QStringList{"Error 500 / File Open Error"});
+    QCOMPARE(int(form->state.numprogs), 0);
+    QVERIFY(form->Command1->isVisible());
+    const float top = form->Image1->element(selected)->twipTop();
+
+    press(keys);
+
+    QCOMPARE(int(form->state.selprog), selected);
+    QCOMPARE(form->Image1->current(), selected);
+    QCOMPARE(form->Label1->text(), name);
+    QVERIFY(form->Label1->isBold());
+    QCOMPARE(previewColour(*form), iconColour(selected < entries ? selected : 0));
+    QCOMPARE(form->Image1->element(selected)->twipHeight(), 700.0f);
+    QCOMPARE(form->Image1->element(selected)->twipTop(), top);
+    QCOMPARE(form->VScroll1->value(), 0);
+    QVERIFY(form->Command1->isVisible());
+    QCOMPARE(recorder.reports.size(), 1);
+}
+
+void TestKeys::escapeCloses_data() {
+    QTest::addColumn<QByteArray>("tail");
+    QTest::addColumn<QStringList>("reports");
+
+    QTest::newRow("a menu read whole") << QByteArray() << QStringList();
+    QTest::newRow("after Error 500")
+        << QByteArray("Broken\r\nmissing.png\r\n") << QStringList{"Error 500 / File Open Error"};
+}
+
+void TestKeys::escapeCloses() {
+    QFETCH(QByteArray, tail);
+    QFETCH(QStringList, reports);
+
+    MenuFolder folder;
+    ReportRecorder recorder;
+    const std::unique_ptr<Form1> form = startOn(folder, 3, tail);
+    QVERIFY(form);
+    QCOMPARE(recorder.reports, reports);
 
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
 
     QTRY_VERIFY(!form->isVisible());
 }
 
+void TestKeys::noEntriesNoKeys_data() {
+    QTest::addColumn<QByteArray>("menu"); // "none": no menu file
+    QTest::addColumn<QStringList>("reports");
+
+    QTest::newRow("no entries") << MenuFolder::entries(0) << QStringList();
+    QTest::newRow("no menu file, Error 300")
+        << QByteArray("none") << QStringList{"Error 300 / File Open Error"};
+    QTest::newRow("the first picture fails, Error 500")
+        << QByteArray("\r\nFirst\r\nmissing.png\r\n./not-there.sh\r\nAbout\r\n")
+        << QStringList{"Error 500 / File Open Error"};
+    QTest::newRow("ends after the first name, Error 500")
+        << QByteArray("\r\nFirst\r\n") << QStringList{"Error 500 / File Open Error"};
+}
+
+// No icon placed, no program to pick: the keys do nothing, INSTALL's and Escape's included.
 void TestKeys::noEntriesNoKeys() {
+    QFETCH(QByteArray, menu);
+    QFETCH(QStringList, reports);
+
     MenuFolder folder;
+    if (menu != "none")
+        folder.menu(menu);
     ReportRecorder recorder;
-    const std::unique_ptr<Form1> form = startOn(folder, 0);
-    QVERIFY(form);
+    const std::unique_ptr<Form1> form = startTavelin();
+    QVERIFY(QTest::qWaitForWindowActive(form.get()));
     const forms::ImageView* icon = form->Image1->element(0);
+    const QSizeF size(icon->twipWidth(), icon->twipHeight());
+    const bool installShown = form->Command1->isVisible();
+    // Only a complete read hides INSTALL.
+    QCOMPARE(installShown, !reports.isEmpty());
 
     press("Down Up Home End PageDown PageUp");
     for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Escape})
         QTest::keyClick(QApplication::focusWidget(), key);
 
-    QVERIFY(!form->Command1->isVisible());
+    QCOMPARE(form->Command1->isVisible(), installShown);
     QVERIFY(form->Label3->isVisible());
     QCOMPARE(form->Label1->text(), QStringLiteral("Select a Program"));
     QVERIFY(!form->Label1->isBold());
-    QCOMPARE(icon->twipHeight(), 500.0f);
+    QCOMPARE(QSizeF(icon->twipWidth(), icon->twipHeight()), size);
     QCOMPARE(icon->twipTop(), 120.0f);
     QCOMPARE(form->VScroll1->maximum(), 32767);
     QVERIFY(form->isVisible());
-    QCOMPARE(recorder.reports, QStringList());
+    QCOMPARE(recorder.reports, reports);
 }
 
 void TestKeys::focusOnTheStripWhenOpened() {

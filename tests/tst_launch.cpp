@@ -90,8 +90,10 @@ private slots:
     void menuWithoutEntries_data();
     void menuWithoutEntries();
     void failureNamesTheMenuFileAsRead();
-    void onlyEntriesReadWholeStart_data();
-    void onlyEntriesReadWholeStart();
+    void onlyCommandLinesReadWholeStart_data();
+    void onlyCommandLinesReadWholeStart();
+    void installBeforeAnyPick_data();
+    void installBeforeAnyPick();
     void quickFailureIsReported_data();
     void quickFailureIsReported();
     void startIsAnnouncedAndShown();
@@ -365,7 +367,7 @@ void TestLaunch::failureNamesTheMenuFileAsRead() {
                          "program \"./nothing.sh\" is not found"_s});
 }
 
-void TestLaunch::onlyEntriesReadWholeStart_data() {
+void TestLaunch::onlyCommandLinesReadWholeStart_data() {
     QTest::addColumn<QByteArray>("menu");
     QTest::addColumn<int>("hovered");
     QTest::addColumn<QStringList>("arguments"); // of the run; empty: Error 900, nothing runs
@@ -375,17 +377,29 @@ void TestLaunch::onlyEntriesReadWholeStart_data() {
     const QString second = u"arun.txt:6:1: error: entry 2 \"Second\" cannot be installed: the "
                            "menu stopped reading it here (Error 500)"_s;
     // The file ends inside the second entry: Error 500 at start-up, but both icons are there.
-    QTest::newRow("cut inside the command line, that entry")
-        << first + "Second\r\nicon.png\r\n./record.sh --keep" << 1 << QStringList() << second;
-    QTest::newRow("cut inside the command line, the entry before")
+    // A command line that the file ends with is whole, as the last field of any file is.
+    QTest::newRow("ends after the command line, that entry")
+        << first + "Second\r\nicon.png\r\n./record.sh --keep" << 1 << QStringList{"--keep"}
+        << QString();
+    QTest::newRow("ends after the command line, the entry before")
         << first + "Second\r\nicon.png\r\n./record.sh --keep" << 0 << QStringList{"--first"}
         << QString();
-    QTest::newRow("cut before the description, that entry")
+    QTest::newRow("ends before the description, that entry")
         << first + "Second\r\nicon.png\r\n./record.sh --keep-data\r\n"
-        << 1 << QStringList() << second;
-    QTest::newRow("the first entry cut")
-        << QByteArray("\r\nFirst\r\nicon.png\r\n./record.sh --keep") << 0 << QStringList()
+        << 1 << QStringList{"--keep-data"} << QString();
+    QTest::newRow("ends before the command line, that entry") << first + "Second\r\nicon.png\r\n"
+                                                              << 1 << QStringList() << second;
+    QTest::newRow("the first entry ends after its command line")
+        << QByteArray("\r\nFirst\r\nicon.png\r\n./record.sh --keep") << 0 << QStringList{"--keep"}
+        << QString();
+    QTest::newRow("the first entry ends before its command line")
+        << QByteArray("\r\nFirst\r\nicon.png") << 0 << QStringList()
         << u"arun.txt:2:1: error: entry 1 \"First\" cannot be installed: the menu stopped "
+           "reading it here (Error 500)"_s;
+    QTest::newRow("command line too long")
+        << first + "Second\r\nicon.png\r\n./record.sh " + QByteArray(9000, 'x') + "\r\nAbout\r\n"
+        << 1 << QStringList()
+        << u"arun.txt:8:1: error: entry 2 \"Second\" cannot be installed: the menu stopped "
            "reading it here (Error 500)"_s;
     QTest::newRow("the first picture fails")
         << QByteArray("\r\nFirst\r\nmissing.png\r\n./record.sh\r\nAbout\r\n") << 0 << QStringList()
@@ -396,7 +410,7 @@ void TestLaunch::onlyEntriesReadWholeStart_data() {
         << 0 << QStringList{"--first"} << QString();
 }
 
-void TestLaunch::onlyEntriesReadWholeStart() {
+void TestLaunch::onlyCommandLinesReadWholeStart() {
     QFETCH(QByteArray, menu);
     QFETCH(int, hovered);
     QFETCH(QStringList, arguments);
@@ -430,31 +444,106 @@ void TestLaunch::onlyEntriesReadWholeStart() {
 
 // An installer that starts and fails at once is reported when it ends, with its exit status and
 // what it last wrote to standard error; the menu is left as it was.
+void TestLaunch::installBeforeAnyPick_data() {
+    QTest::addColumn<QByteArray>("menu"); // empty: no menu file
+    QTest::addColumn<QString>("report");
+    QTest::addColumn<QString>("why"); // the Error 900's details
+
+    QTest::newRow("no menu file")
+        << QByteArray() << u"Error 300"_s
+        << u"arun.txt: error: there is nothing to install: the menu file cannot be opened "
+           "(Error 300)"_s;
+    const QString unpicked = u"error: there is nothing to install: no program is picked, and the "
+                             "menu stopped reading here (Error 500)"_s;
+    QTest::newRow("a picture fails after an entry read whole")
+        << QByteArray("\r\nFirst\r\nicon.png\r\n./record.sh\r\nAbout\r\nSecond\r\nmissing.png\r\n"
+                      "./record.sh\r\nAbout\r\n")
+        << u"Error 500"_s << u"arun.txt:7:1: "_s + unpicked;
+    QTest::newRow("ends after the command line")
+        << QByteArray("\r\nFirst\r\nicon.png\r\n./record.sh\r\n") << u"Error 500"_s
+        << u"arun.txt:2:1: "_s + unpicked;
+}
+
+// After a read that stopped, INSTALL shows from the start, but starts nothing the user did not
+// pick: it says why.
+void TestLaunch::installBeforeAnyPick() {
+    QFETCH(QByteArray, menu);
+    QFETCH(QString, report);
+    QFETCH(QString, why);
+
+    MenuFolder folder;
+    folder.picture("icon.png", kIconColour);
+    const InstallerProbe probe(folder.path("records"));
+    probe.install(folder.path("record.sh"));
+    if (!menu.isEmpty())
+        folder.menu(menu);
+    ReportRecorder recorder;
+    const std::unique_ptr<Form1> form = startTavelin();
+    QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+    QCOMPARE(recorder.reports, QStringList{report + u" / File Open Error"_s});
+    QVERIFY(form->Command1->isVisible());
+
+    clickInstall(*form);
+
+    QCOMPARE(recorder.reports.size(), 2);
+    QCOMPARE(recorder.reports.last(), u"Error 900 / Installer not found"_s);
+    QCOMPARE(recorder.details.last(), why);
+    QCOMPARE(probe.runCount(), 0);
+    QVERIFY(form->Command1->isVisible());
+    QCOMPARE(int(form->state.selprog), 0);
+}
+
 void TestLaunch::quickFailureIsReported_data() {
     QTest::addColumn<QByteArray>("script");
+    QTest::addColumn<bool>("console"); // false: a desktop entry beside it says it shows dialogs
     QTest::addColumn<QString>("why");
 
     const QString at = QStringLiteral("arun.txt:4:1: error: entry 1 \"Program 0\" has an installer "
                                       "that ");
+    // No terminal emulator is found here (no display), which a script's report says.
+    const QString noTerminal = QStringLiteral("; it needed a terminal window (it is a script), "
+                                              "and no terminal emulator was found");
     QTest::newRow("exit status and standard error")
         << QByteArray("echo 'setup: no room left' >&2\necho 'setup: giving up' >&2\nexit 3\n")
-        << at + "stopped at once with exit status 3; the last it wrote to standard error:\n"
-                "  setup: no room left\n  setup: giving up";
-    QTest::newRow("silent") << QByteArray("exit 1\n") << at + "stopped at once with exit status 1";
-    QTest::newRow("a signal") << QByteArray("kill -KILL $$\n")
-                              << at + "was ended at once by signal 9 (Killed)";
+        << true
+        << at + "stopped at once with exit status 3" + noTerminal +
+               "; the last it wrote to standard error:\n  setup: no room left\n  setup: giving up";
+    QTest::newRow("silent, a program not found")
+        << QByteArray("exit 127\n") << true
+        << at + "stopped at once with exit status 127" + noTerminal;
+    QTest::newRow("a signal") << QByteArray("kill -KILL $$\n") << true
+                              << at + "was ended at once by signal 9 (Killed)" + noTerminal;
     // What it wrote cannot rewrite the terminal that the menu's standard error goes to.
-    QTest::newRow("escape sequences") << QByteArray("printf '\\033[2Jgone\\n' >&2\nexit 5\n")
-                                      << at + "stopped at once with exit status 5; the last it "
-                                              "wrote to standard error:\n  \\x1b[2Jgone";
+    QTest::newRow("escape sequences")
+        << QByteArray("printf '\\033[2Jgone\\n' >&2\nexit 5\n") << true
+        << at + "stopped at once with exit status 5" + noTerminal +
+               "; the last it wrote to standard error:\n  \\x1b[2Jgone";
+    QTest::newRow("a script of dialogs, which needs no terminal")
+        << QByteArray("echo 'setup: no room left' >&2\nexit 3\n") << false
+        << at + "stopped at once with exit status 3; the last it wrote to standard error:\n"
+                "  setup: no room left";
 }
 
 void TestLaunch::quickFailureIsReported() {
     QFETCH(QByteArray, script);
+    QFETCH(bool, console);
     QFETCH(QString, why);
 
+    // No terminal emulator can be found without a display for it.
+    const QByteArray display = qgetenv("DISPLAY");
+    const QByteArray wayland = qgetenv("WAYLAND_DISPLAY");
+    qunsetenv("DISPLAY");
+    qunsetenv("WAYLAND_DISPLAY");
+    const auto restore = qScopeGuard([&] {
+        if (!display.isNull())
+            qputenv("DISPLAY", display);
+        if (!wayland.isNull())
+            qputenv("WAYLAND_DISPLAY", wayland);
+    });
     MenuFolder folder;
     folder.file("fails.sh", "#!/bin/sh\n" + script);
+    if (!console)
+        folder.file("fails.desktop", "[Desktop Entry]\nTerminal=false\n");
     writeMenu(folder, {"sh ./fails.sh"});
     ReportRecorder recorder;
     const std::unique_ptr<Form1> form = startTavelin();

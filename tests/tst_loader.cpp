@@ -35,6 +35,8 @@ private slots:
     void defaultPreviewStage();
     void entryFailure_data();
     void entryFailure();
+    void blankLinesEndTheFile_data();
+    void blankLinesEndTheFile();
     void tooManyEntries();
     void fieldsAndPictures();
     void reportSaysWhy_data();
@@ -134,8 +136,9 @@ void TestLoader::openFailure() {
     QCOMPARE(first->twipGeometry().top, 120.0f);
     QCOMPARE(first->twipGeometry().height, 500.0f);
     QCOMPARE(first->picture().image().size(), QSize(640, 480));
-    // Nothing is selected after start-up, so INSTALL is hidden whatever the outcome.
-    QVERIFY(form.Command1->isHidden());
+    // Only a complete read hides INSTALL; the keys have no icon to pick.
+    QVERIFY(!form.Command1->isHidden());
+    QCOMPARE(int(form.state.numshown), 0);
 }
 
 void TestLoader::defaultPreviewStage_data() {
@@ -196,24 +199,31 @@ void TestLoader::entryFailure_data() {
     QTest::addColumn<int>("failingSlot");
     QTest::addColumn<QStringList>("failingFields"); // name, picture, command, description
     QTest::addColumn<float>("failingTop");          // -1: the icon was never created
+    QTest::addColumn<int>("shown");                 // icons placed, which the keys pick among
 
     const QByteArray two = MenuFolder::entries(2);
     QTest::newRow("missing picture in first entry")
         << QByteArray("default.png\r\nA\r\nnothing.png\r\ncmd\r\ndesc\r\n") << 0
-        << QStringList{"A", "nothing.png", "", ""} << 120.0f;
+        << QStringList{"A", "nothing.png", "", ""} << 120.0f << 0;
     QTest::newRow("missing picture in third entry")
         << two + "C\r\nnothing.png\r\ncmd\r\ndesc\r\n"
-        << 2 << QStringList{"C", "nothing.png", "", ""} << 100.0f;
+        << 2 << QStringList{"C", "nothing.png", "", ""} << 100.0f << 2;
     QTest::newRow("corrupt picture") << two + "C\r\ncorrupt.gif\r\ncmd\r\ndesc\r\n"
-                                     << 2 << QStringList{"C", "corrupt.gif", "", ""} << 100.0f;
+                                     << 2 << QStringList{"C", "corrupt.gif", "", ""} << 100.0f << 2;
     QTest::newRow("ends after the name") << two + "C\r\n"
-                                         << 2 << QStringList{"C", "", "", ""} << -1.0f;
-    QTest::newRow("ends after the picture") << two + "C\r\nicon.png\r\n"
-                                            << 2 << QStringList{"C", "icon.png", "", ""} << 1500.0f;
+                                         << 2 << QStringList{"C", "", "", ""} << -1.0f << 2;
+    QTest::newRow("ends after the picture")
+        << two + "C\r\nicon.png\r\n"
+        << 2 << QStringList{"C", "icon.png", "", ""} << 1500.0f << 3;
     QTest::newRow("ends after the command")
-        << two + "C\r\nicon.png\r\ncmd" << 2 << QStringList{"C", "icon.png", "cmd", ""} << 1500.0f;
-    QTest::newRow("empty line after the last entry") << two + "\r\n"
-                                                     << 2 << QStringList{"", "", "", ""} << -1.0f;
+        << two + "C\r\nicon.png\r\ncmd" << 2 << QStringList{"C", "icon.png", "cmd", ""} << 1500.0f
+        << 3;
+    QTest::newRow("ends after the command's line end")
+        << two + "C\r\nicon.png\r\ncmd\r\n"
+        << 2 << QStringList{"C", "icon.png", "cmd", ""} << 1500.0f << 3;
+    // Not at the end, an empty line is a field: the third entry's name, and its name the picture.
+    QTest::newRow("empty line between entries") << two + "\r\nC\r\nicon.png\r\ncmd\r\ndesc\r\n"
+                                                << 2 << QStringList{"", "C", "", ""} << 100.0f << 2;
 }
 
 void TestLoader::entryFailure() {
@@ -221,6 +231,7 @@ void TestLoader::entryFailure() {
     QFETCH(int, failingSlot);
     QFETCH(QStringList, failingFields);
     QFETCH(float, failingTop);
+    QFETCH(int, shown);
 
     MenuFolder folder;
     folder.picture("default.png", kDefaultColour);
@@ -234,8 +245,12 @@ void TestLoader::entryFailure() {
 
     QCOMPARE(recorder.reports, QStringList{"Error 500 / File Open Error"});
     QCOMPARE(int(form.state.numprogs), 0);
+    QCOMPARE(int(form.state.numshown), shown);
     QCOMPARE(shownColour(form.Image2), kDefaultColour);
-    QVERIFY(form.Command1->isHidden());
+    // Only a complete read hides INSTALL.
+    QVERIFY(!form.Command1->isHidden());
+    // A command line is kept, for INSTALL to start, once it was read to its end.
+    QCOMPARE(form.state.commandRead(failingSlot), !failingFields.at(2).isEmpty());
     for (int i = 0; i < failingSlot; ++i) {
         QCOMPARE(form.state.progname[i], QStringLiteral("Program %1").arg(i));
         QCOMPARE(form.Image1->element(i)->twipTop(), float(700 * i + 100));
@@ -255,6 +270,49 @@ void TestLoader::entryFailure() {
     QCOMPARE(icon->twipTop(), failingTop);
     if (failingSlot > 0)
         QCOMPARE(shownColour(icon), kIconColour);
+}
+
+void TestLoader::blankLinesEndTheFile_data() {
+    QTest::addColumn<QByteArray>("menu");
+    QTest::addColumn<int>("entries");
+
+    const QByteArray two = MenuFolder::entries(2);
+    QTest::newRow("one empty line") << two + "\r\n" << 2;
+    QTest::newRow("several empty lines") << two + "\r\n\r\n\r\n" << 2;
+    // Four empty lines would make an entry of empty fields, were they not the end.
+    QTest::newRow("four empty lines") << two + "\r\n\r\n\r\n\r\n" << 2;
+    QTest::newRow("lines of blanks and tabs") << two + "  \r\n\t\r\n \t " << 2;
+    QTest::newRow("LF") << two + "\n\n" << 2;
+    QTest::newRow("CR") << two + "\r\r" << 2;
+    QTest::newRow("after a description without line end") << two.chopped(2) + "  \r\n\r\n" << 2;
+    QTest::newRow("after the default picture") << QByteArray("default.png\r\n\r\n \r\n") << 0;
+    QTest::newRow("blank lines alone") << QByteArray("\r\n\r\n\r\n") << 0;
+}
+
+// Blank lines after the last entry, as editors leave them, end the file.
+void TestLoader::blankLinesEndTheFile() {
+    QFETCH(QByteArray, menu);
+    QFETCH(int, entries);
+
+    MenuFolder folder;
+    folder.picture("default.png", kDefaultColour);
+    folder.picture("icon.png", kIconColour);
+    folder.menu(menu);
+    ReportRecorder recorder;
+
+    Form1 form;
+    Form_Load(form);
+
+    QCOMPARE(recorder.reports, QStringList());
+    QCOMPARE(int(form.state.numprogs), entries);
+    QCOMPARE(int(form.state.numshown), entries);
+    QVERIFY(form.Command1->isHidden());
+    QCOMPARE(form.Image1->element(std::max(entries, 1)), nullptr);
+    QCOMPARE(form.state.progname[entries], QString());
+    if (entries > 0) {
+        QCOMPARE(form.state.progdesc[entries - 1],
+                 QStringLiteral("Installs program %1, quickly").arg(entries - 1));
+    }
 }
 
 void TestLoader::tooManyEntries() {
@@ -348,11 +406,11 @@ void TestLoader::reportSaysWhy_data() {
         << "Error 500"
         << "arun.txt:6:1: error: the file ends inside entry 2 \"Birds\": its command line and "
            "description are missing";
-    QTest::newRow("empty line at the end")
-        << def + paint + "\r\n"
+    QTest::newRow("ends after the command line")
+        << def + paint + "Birds\r\nicon.png\r\n./birds.sh\r\n"
         << "Error 500"
-        << "arun.txt:6:1: error: empty line at the end of the file starts entry 2, which has no "
-           "picture, command line or description: remove it";
+        << "arun.txt:6:1: error: the file ends inside entry 2 \"Birds\": its description is "
+           "missing; its command line was read whole, so INSTALL can still start it";
     QTest::newRow("command line too long")
         << def + "Paint\r\nicon.png\r\n./setup.sh " + QByteArray(9000, 'x') + "\r\nDraws.\r\n"
         << "Error 500"

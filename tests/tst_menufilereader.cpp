@@ -87,6 +87,10 @@ private slots:
     void longNamesMayBeCut();
     void readingStops_data();
     void readingStops();
+    void blankEnd_data();
+    void blankEnd();
+    void blankEndStopsWithTheReading_data();
+    void blankEndStopsWithTheReading();
 };
 
 void tst_MenuFileReader::fields_data() {
@@ -272,7 +276,7 @@ void tst_MenuFileReader::openFile() {
     QVERIFY(earlier.open(QIODevice::ReadOnly));
     reader.setDevice(&earlier);
 
-    const services::Outcome<void> opened = reader.open(path);
+    const files::Outcome<void> opened = reader.open(path);
     QCOMPARE(opened.ok(), opens);
     QCOMPARE(opened.reason().isEmpty(), opens);
     QStringList values;
@@ -478,6 +482,106 @@ void tst_MenuFileReader::readingStops() {
     QCOMPARE(reader.failed(), !failure.isEmpty());
     QCOMPARE(reader.atEnd(), failure.isEmpty());
     // Nothing is read past the limit (but the one byte that tells there is more).
+    if (!failsAfterBytes)
+        QVERIFY(buffer.pos() <= limitPlusOne());
+}
+
+void tst_MenuFileReader::blankEnd_data() {
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<int>("before");        // fields read before the question
+    QTest::addColumn<bool>("blankEnd");     // only blank space is left
+    QTest::addColumn<QStringList>("after"); // each field read afterwards, "line:column flags=value"
+
+    QTest::newRow("the end of the file") << "a"_ba << 1 << true << QStringList();
+    QTest::newRow("an empty file") << ""_ba << 0 << true << QStringList();
+    QTest::newRow("one line end left") << "a\r\n"_ba << 1 << true << QStringList();
+    QTest::newRow("an empty line") << "a\r\n\r\n"_ba << 1 << true << QStringList{u"2:1="_s};
+    QTest::newRow("lines of blanks and tabs, LF, CR")
+        << "a\n \t\n\r  "_ba << 1 << true << QStringList{u"2:3="_s, u"3:1="_s, u"4:3="_s};
+    QTest::newRow("only a byte-order mark and line ends")
+        << "\xEF\xBB\xBF\r\n\r\n"_ba << 0 << true << QStringList{u"1:1="_s, u"2:1="_s};
+    QTest::newRow("a field after an empty line")
+        << "a\r\n\r\n  b\r\n"_ba << 1 << false << QStringList{u"2:1="_s, u"3:3=b"_s};
+    QTest::newRow("a field at once") << "a\r\nb"_ba << 1 << false << QStringList{u"2:1=b"_s};
+    QTest::newRow("a comma ends an empty field")
+        << "a\r\n ,\r\n"_ba << 1 << false << QStringList{u"2:2 c="_s, u"2:3="_s};
+    QTest::newRow("a quoted empty field")
+        << "a\n\"\"\n"_ba << 1 << false << QStringList{u"2:1 q="_s};
+    QTest::newRow("a form feed is no blank")
+        << "a\n\f\n"_ba << 1 << false << QStringList{u"2:1=\f"_s};
+    QTest::newRow("a NUL byte is no blank") << "a\n\0"_ba << 1 << false << QStringList{u"2:1=\0"_s};
+    // Blank space longer than a read block is kept whole while the reader looks past it.
+    const QByteArray blanks(200 * 1024, ' ');
+    QTest::newRow("blank space over blocks, then a field")
+        << "a\r\n" + blanks + "\r\n" + blanks + "b" << 1 << false
+        << QStringList{u"2:204801="_s, u"3:204801=b"_s};
+    QTest::newRow("blank space over blocks to the end")
+        << "a\r\n" + blanks + "\r\n" + blanks << 1 << true
+        << QStringList{u"2:204801="_s, u"3:204801="_s};
+}
+
+void tst_MenuFileReader::blankEnd() {
+    QFETCH(QByteArray, bytes);
+    QFETCH(int, before);
+    QFETCH(bool, blankEnd);
+    QFETCH(QStringList, after);
+
+    QBuffer buffer(&bytes);
+    QVERIFY(buffer.open(QIODevice::ReadOnly));
+    TrickleDevice trickle(bytes);
+    for (QIODevice* device :
+         {static_cast<QIODevice*>(&buffer), static_cast<QIODevice*>(&trickle)}) {
+        MenuFileReader reader;
+        reader.setDevice(device);
+        MenuField field;
+        for (int i = 0; i < before; ++i)
+            QVERIFY(reader.readField(field));
+
+        QCOMPARE(reader.atBlankEnd(), blankEnd);
+        // It only looks: the blank space is still there to read as fields.
+        QCOMPARE(reader.atBlankEnd(), blankEnd);
+        QStringList read;
+        while (read.size() <= after.size() && reader.readField(field))
+            read << describe(field) + u'=' + field.value;
+        QCOMPARE(read, after);
+        QVERIFY(reader.atEnd());
+        QVERIFY(!reader.failed());
+    }
+}
+
+void tst_MenuFileReader::blankEndStopsWithTheReading_data() {
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<bool>("failsAfterBytes");
+    QTest::addColumn<QString>("failure");
+
+    const qint64 limit = menu::kMaxMenuBytes;
+    QTest::newRow("blank space past the limit") << "a\r\n" + QByteArray(limit, '\n') << false
+                                                << u"the file is larger than %1 bytes"_s.arg(limit);
+    QTest::newRow("a read fails in blank space")
+        << "a\r\n\r\n  "_ba << true << u"Resource temporarily unavailable"_s;
+}
+
+// Where the reading stops before the blank space ends, it is not known to end the file.
+void tst_MenuFileReader::blankEndStopsWithTheReading() {
+    QFETCH(QByteArray, bytes);
+    QFETCH(bool, failsAfterBytes);
+    QFETCH(QString, failure);
+
+    QBuffer buffer(&bytes);
+    FailingDevice failing(bytes);
+    QIODevice* device = &failing;
+    if (!failsAfterBytes) {
+        QVERIFY(buffer.open(QIODevice::ReadOnly));
+        device = &buffer;
+    }
+    MenuFileReader reader;
+    reader.setDevice(device);
+    QString value;
+    QVERIFY(reader.readField(value));
+
+    QVERIFY(!reader.atBlankEnd());
+    QCOMPARE(reader.failure(), failure);
+    QVERIFY(!reader.readField(value));
     if (!failsAfterBytes)
         QVERIFY(buffer.pos() <= limitPlusOne());
 }

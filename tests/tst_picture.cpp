@@ -1,10 +1,10 @@
 #include "bench/fulldecode.h"
 #include "forms/imageview.h"
 #include "load/loader.h"
-#include "services/jpegscaled.h"
-#include "services/picture.h"
-#include "services/picturecache.h"
-#include "services/picturefile.h"
+#include "pictures/jpegscaled.h"
+#include "pictures/picture.h"
+#include "pictures/picturecache.h"
+#include "pictures/picturefile.h"
 #include "tests/menufolder.h"
 #include "tests/picturebytes.h"
 #include "window/form1.h"
@@ -25,7 +25,7 @@
 
 namespace {
 
-const services::PictureSizes kPreview{{513, 393}, {}};
+const pictures::PictureSizes kPreview{{513, 393}, {}};
 const QColor kRed(220, 20, 20);
 const QColor kGreen(20, 200, 40);
 const QColor kBlue(30, 40, 220);
@@ -286,7 +286,7 @@ QStringList outcome(const Form1& form, const QStringList& reports) {
     return lines;
 }
 
-QStringList loadOutcome(services::PictureSource* pictures = nullptr) {
+QStringList loadOutcome(pictures::PictureSource* pictures = nullptr) {
     ReportRecorder recorder;
     Form1 form;
     if (pictures)
@@ -383,8 +383,8 @@ void TestPicture::decodesToTheLargestShownSize() {
                                                                    : QImage::Format_RGBA64),
                               "PNG")
                     : encoded(picture, format.constData()));
-    const services::Outcome<services::Picture> load =
-        services::loadPicture(folder.path("picture"), {largest, {}});
+    const files::Outcome<pictures::Picture> load =
+        pictures::loadPicture(folder.path("picture"), {largest, {}});
 
     QVERIFY2(load.ok(), qPrintable(load.reason()));
     const QImage& image = load.value().image();
@@ -447,8 +447,8 @@ void TestPicture::jpegPixelsAreTheDecodersOwn() {
     MenuFolder folder;
     folder.file("photo.jpg", bytes);
 
-    const services::Outcome<services::Picture> load =
-        services::loadPicture(folder.path("photo.jpg"), kPreview);
+    const files::Outcome<pictures::Picture> load =
+        pictures::loadPicture(folder.path("photo.jpg"), kPreview);
     QVERIFY2(load.ok(), qPrintable(load.reason()));
 
     // Qt's own reader on the file, at the same scale, then scaled and packed the same way.
@@ -461,7 +461,7 @@ void TestPicture::jpegPixelsAreTheDecodersOwn() {
         expected = expected.scaled(shown, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     // Kept as a photo, as a JPEG is: the pixels come back through its colour at half resolution.
     QVERIFY(load.value().isPhoto());
-    QCOMPARE(load.value().image(), services::HalfColourImage(expected).toImage());
+    QCOMPARE(load.value().image(), pictures::HalfColourImage(expected).toImage());
 }
 
 void TestPicture::straightJpegDecodeLeavesTheRestToQt_data() {
@@ -495,7 +495,7 @@ void TestPicture::straightJpegDecodeLeavesTheRestToQt() {
     QFETCH(QSize, decoded);
     QFETCH(bool, loads);
 
-    const QImage image = services::readJpegScaled(bytes, eighths);
+    const QImage image = pictures::readJpegScaled(bytes, eighths);
     QCOMPARE(image.isNull(), !decoded.isValid());
     if (decoded.isValid()) {
         QCOMPARE(image.size(), decoded);
@@ -509,7 +509,7 @@ void TestPicture::straightJpegDecodeLeavesTheRestToQt() {
 
     MenuFolder folder;
     folder.file("picture.jpg", bytes);
-    QCOMPARE(services::loadPicture(folder.path("picture.jpg"), kPreview).ok(), loads);
+    QCOMPARE(pictures::loadPicture(folder.path("picture.jpg"), kPreview).ok(), loads);
 }
 
 void TestPicture::photosKeepColourForEachPairOfPixels_data() {
@@ -558,7 +558,7 @@ void TestPicture::photosKeepColourForEachPairOfPixels() {
         }
     }
 
-    const services::HalfColourImage photo(picture);
+    const pictures::HalfColourImage photo(picture);
     QCOMPARE(photo.size(), size);
     QCOMPARE(photo.toImage(), picture);
 }
@@ -579,12 +579,12 @@ void TestPicture::progressiveJpegsCostMore() {
     folder.file("picture.png", encoded(photo, "PNG"));
     folder.file("cut.jpg", bytes.left(4));
 
-    QCOMPARE(services::decodeCost(folder.path("baseline.jpg")), 1);
-    QCOMPARE(services::decodeCost(folder.path("progressive.jpg")), 4);
-    QCOMPARE(services::decodeCost(folder.path("progressive-exif.jpg")), 4);
-    QCOMPARE(services::decodeCost(folder.path("picture.png")), 1);
-    QCOMPARE(services::decodeCost(folder.path("cut.jpg")), 1);
-    QCOMPARE(services::decodeCost(folder.path("missing.jpg")), 1);
+    QCOMPARE(pictures::decodeCost(folder.path("baseline.jpg")), 1);
+    QCOMPARE(pictures::decodeCost(folder.path("progressive.jpg")), 4);
+    QCOMPARE(pictures::decodeCost(folder.path("progressive-exif.jpg")), 4);
+    QCOMPARE(pictures::decodeCost(folder.path("picture.png")), 1);
+    QCOMPARE(pictures::decodeCost(folder.path("cut.jpg")), 1);
+    QCOMPARE(pictures::decodeCost(folder.path("missing.jpg")), 1);
 }
 
 void TestPicture::turnsPhotosUpright_data() {
@@ -621,8 +621,8 @@ void TestPicture::turnsPhotosUpright() {
 
     MenuFolder folder;
     folder.file("photo.jpg", withExifOrientation(encoded(quadrants(stored), "JPEG"), orientation));
-    const services::Outcome<services::Picture> load =
-        services::loadPicture(folder.path("photo.jpg"), kPreview);
+    const files::Outcome<pictures::Picture> load =
+        pictures::loadPicture(folder.path("photo.jpg"), kPreview);
 
     QVERIFY2(load.ok(), qPrintable(load.reason()));
     QCOMPARE(load.value().image().size(), expected);
@@ -656,8 +656,8 @@ void TestPicture::refusesDeclaredGiants() {
 
     MenuFolder folder;
     folder.file("giant", bytes);
-    const services::Outcome<services::Picture> load =
-        services::loadPicture(folder.path("giant"), kPreview);
+    const files::Outcome<pictures::Picture> load =
+        pictures::loadPicture(folder.path("giant"), kPreview);
     // The reason is the header check's own: nothing was decoded, nothing allocated.
     QCOMPARE(load.reason(), reason);
     QVERIFY(load.value().isNull());
@@ -692,8 +692,8 @@ void TestPicture::loadsHundredMegapixelPhotos() {
 
     MenuFolder folder;
     folder.file("photo", bytes);
-    const services::Outcome<services::Picture> load =
-        services::loadPicture(folder.path("photo"), kPreview);
+    const files::Outcome<pictures::Picture> load =
+        pictures::loadPicture(folder.path("photo"), kPreview);
     QVERIFY2(load.ok(), qPrintable(load.reason()));
     QCOMPARE(load.value().image().size(), QSize(513, 393));
     QVERIFY(near(centreColor(load.value().image()), colour));
@@ -716,8 +716,8 @@ void TestPicture::decodingTakesLittleMemory() {
     if (!resetPeakMemory() || peakMemory() < 0)
         QSKIP("this system does not tell a process's peak memory");
     const qint64 before = peakMemory();
-    const services::Outcome<services::Picture> load =
-        services::loadPicture(folder.path("photo"), kPreview);
+    const files::Outcome<pictures::Picture> load =
+        pictures::loadPicture(folder.path("photo"), kPreview);
     const qint64 grown = peakMemory() - before;
     QVERIFY2(load.ok(), qPrintable(load.reason()));
     QVERIFY2(grown < 16 << 20, qPrintable(QStringLiteral("the peak grew by %1 bytes").arg(grown)));
@@ -728,12 +728,12 @@ void TestPicture::failuresGiveNoPicture() {
     folder.file("text.png", "not a picture\n");
     QVERIFY(QDir().mkdir("folder"));
 
-    const services::Outcome<services::Picture> empty = services::loadPicture(QString(), kPreview);
+    const files::Outcome<pictures::Picture> empty = pictures::loadPicture(QString(), kPreview);
     QVERIFY(empty.ok());
     QVERIFY(empty.value().isNull());
     for (const char* name : {"missing.png", "folder", "text.png"}) {
-        const services::Outcome<services::Picture> load =
-            services::loadPicture(folder.path(name), kPreview);
+        const files::Outcome<pictures::Picture> load =
+            pictures::loadPicture(folder.path(name), kPreview);
         QVERIFY2(!load.ok(), name);
         QVERIFY(load.value().isNull());
     }
@@ -749,8 +749,8 @@ void TestPicture::iconsOfOneBitPicturesAreAveraged() {
     }
     MenuFolder folder;
     folder.file("art.png", encoded(art, "PNG"));
-    const services::Outcome<services::Picture> load =
-        services::loadPicture(folder.path("art.png"), {{513, 393}, {{40, 40}}});
+    const files::Outcome<pictures::Picture> load =
+        pictures::loadPicture(folder.path("art.png"), {{513, 393}, {{40, 40}}});
     QVERIFY2(load.ok(), qPrintable(load.reason()));
 
     // Every pixel of the icon is an average of its part of the picture: grey all over, with no
@@ -777,7 +777,7 @@ void TestPicture::oneFileDecodesOnceHoweverSpelt() {
                                 "././a.jpg", "link.jpg", folder.path("a.jpg")};
 
     // Planned in every spelling and taken in every spelling: one decode.
-    services::PictureCache cache(kPreview);
+    pictures::PictureCache cache(kPreview);
     for (const QString& path : spellings)
         cache.plan(path);
     const qint64 decoded = cache.take("a.jpg").value().cacheKey();
@@ -802,11 +802,11 @@ void TestPicture::oneFileDecodesOnceHoweverSpelt() {
 void TestPicture::sizesAheadAreMadeAtLoad() {
     MenuFolder folder;
     folder.file("photo.jpg", encoded(quadrants({1600, 1200}), "JPEG"));
-    const services::PictureSizes sizes{{513, 393}, {{40, 40}, {47, 47}, {40, 40}, {513, 393}}};
-    const services::Outcome<services::Picture> load =
-        services::loadPicture(folder.path("photo.jpg"), sizes);
+    const pictures::PictureSizes sizes{{513, 393}, {{40, 40}, {47, 47}, {40, 40}, {513, 393}}};
+    const files::Outcome<pictures::Picture> load =
+        pictures::loadPicture(folder.path("photo.jpg"), sizes);
     QVERIFY(load.ok());
-    const services::Picture& picture = load.value();
+    const pictures::Picture& picture = load.value();
     // Each once; the picture's own size needs no copy.
     QCOMPARE(picture.keptSizes(), (QList<QSize>{{40, 40}, {47, 47}}));
 
@@ -821,7 +821,7 @@ void TestPicture::sizesAheadAreMadeAtLoad() {
     QCOMPARE(picture.keptSizes(), (QList<QSize>{{47, 47}, {40, 40}}));
 
     // Copies share what was made, so the preview and its icon scale nothing twice.
-    const services::Picture copy = picture;
+    const pictures::Picture copy = picture;
     QCOMPARE(copy.scaled({40, 40}).cacheKey(), picture.scaled({40, 40}).cacheKey());
 
     // Only the last few sizes stay.
@@ -834,8 +834,8 @@ void TestPicture::sizesAheadAreMadeAtLoad() {
 void TestPicture::repaintsNeverRescale() {
     MenuFolder folder;
     folder.file("photo.jpg", encoded(quadrants({1600, 1200}), "JPEG"));
-    const services::Outcome<services::Picture> load =
-        services::loadPicture(folder.path("photo.jpg"), kPreview);
+    const files::Outcome<pictures::Picture> load =
+        pictures::loadPicture(folder.path("photo.jpg"), kPreview);
     QVERIFY(load.ok());
 
     forms::ImageView view;
@@ -873,10 +873,10 @@ void TestPicture::cacheGivesWhatLoadingGives() {
     for (int i = 0; i < 12; ++i)
         folder.picture(QStringLiteral("p%1.png").arg(i), QColor(20 * i, 100, 200), {800, 600});
     folder.file("cut.jpg", encoded(quadrants({800, 600}), "JPEG").left(300));
-    const services::PictureSizes sizes{{513, 393}, {{40, 40}}};
+    const pictures::PictureSizes sizes{{513, 393}, {{40, 40}}};
 
     {
-        services::PictureCache cache(sizes);
+        pictures::PictureCache cache(sizes);
         for (int i = 0; i < 12; ++i)
             cache.plan(folder.path(QStringLiteral("p%1.png").arg(i)));
         cache.plan(folder.path("cut.jpg"));
@@ -887,8 +887,8 @@ void TestPicture::cacheGivesWhatLoadingGives() {
                                 "missing.png", "unplanned.png", "p5.png",  ""};
         for (const QString& name : asked) {
             const QString path = name.isEmpty() ? QString() : folder.path(name);
-            const services::Outcome<services::Picture> cached = cache.take(path);
-            const services::Outcome<services::Picture> loaded = services::loadPicture(path, sizes);
+            const files::Outcome<pictures::Picture> cached = cache.take(path);
+            const files::Outcome<pictures::Picture> loaded = pictures::loadPicture(path, sizes);
             QCOMPARE(cached.ok(), loaded.ok());
             QCOMPARE(cached.value().isNull(), loaded.value().isNull());
             QCOMPARE(cached.value().image(), loaded.value().image());
@@ -976,7 +976,7 @@ void TestPicture::loaderDecodesForItsViews() {
     const qreal ratio = form.devicePixelRatioF();
     const QSize preview = (QSizeF(form.Image2->size()) * ratio).toSize();
     QCOMPARE(form.Image2->picture().image().size(), preview);
-    const services::Picture& icon = form.Image1->element(1)->picture();
+    const pictures::Picture& icon = form.Image1->element(1)->picture();
     QCOMPARE(icon.image().size(), preview);
     // The enlarged icon is 46 or 47 pixels tall, by where it lies: its edges are rounded.
     QCOMPARE(icon.keptSizes(),
@@ -985,7 +985,7 @@ void TestPicture::loaderDecodesForItsViews() {
     // Every icon shows the one decode of the path they share.
     QCOMPARE(form.Image1->element(2)->picture().cacheKey(), icon.cacheKey());
     // What a drag reloads (the default picture) is decoded for the preview too.
-    QCOMPARE(services::loadPicture("default.jpg").value().image().size(), preview);
+    QCOMPARE(pictures::loadPicture("default.jpg").value().image().size(), preview);
 }
 
 QTEST_MAIN(TestPicture)

@@ -1,6 +1,6 @@
-#include "services/findfile.h"
-#include "services/inheritedenvironment.h"
-#include "services/process.h"
+#include "files/findfile.h"
+#include "programs/inheritedenvironment.h"
+#include "programs/process.h"
 #include "tests/elfbytes.h"
 #include "tests/installerprobe.h"
 #include "tests/menufolder.h"
@@ -9,6 +9,8 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <algorithm>
 
 #include <elf.h>
 #include <sys/stat.h>
@@ -145,7 +147,7 @@ void TestProcess::splitCommandLine() {
     QFETCH(QString, program);
     QFETCH(QStringList, arguments);
 
-    const services::Command command = services::splitCommandLine(commandLine);
+    const programs::Command command = programs::splitCommandLine(commandLine);
     QCOMPARE(command.program, program);
     QCOMPARE(command.arguments, arguments);
 }
@@ -215,10 +217,10 @@ void TestProcess::findFile() {
             folder.file(file, {});
         }
     }
-    QCOMPARE(services::findFile(path), found);
+    QCOMPARE(files::findFile(path), found);
     // Spelt as an absolute path, the same file is found.
     if (!path.isEmpty())
-        QCOMPARE(services::findFile(folder.path(path)), folder.path(found));
+        QCOMPARE(files::findFile(folder.path(path)), folder.path(found));
 }
 
 void TestProcess::findProgram_data() {
@@ -282,7 +284,7 @@ void TestProcess::findProgram() {
             .replace(QLatin1String("{sh}"), QStandardPaths::findExecutable(QStringLiteral("sh")))
             .replace(QLatin1String("{sed}"), QStandardPaths::findExecutable(QStringLiteral("sed")));
     };
-    QCOMPARE(services::findProgram(expand(program), menu), expand(found));
+    QCOMPARE(programs::findProgram(expand(program), menu), expand(found));
 }
 
 void TestProcess::startsDetachedWithArguments() {
@@ -291,8 +293,8 @@ void TestProcess::startsDetachedWithArguments() {
     probe.install(folder.path("probe.sh"));
     qputenv("TAVELIN_PROBE_TAG", "from the menu's environment");
 
-    const services::Outcome<qint64> start =
-        services::startCommandLine(QStringLiteral("./probe.sh one \"two words\"  three"));
+    const files::Outcome<qint64> start =
+        programs::startCommandLine(QStringLiteral("./probe.sh one \"two words\"  three"));
     qunsetenv("TAVELIN_PROBE_TAG");
 
     QVERIFY2(start.ok(), qPrintable(start.reason()));
@@ -308,55 +310,57 @@ void TestProcess::startsDetachedWithArguments() {
 // A starter (a stick's autorun.sh) changed some variables for the menu alone, naming them in
 // TAVELIN_RESTORE and keeping their old values in TAVELIN_SAVED_<name>.
 void TestProcess::givesBackWhatTheStarterChanged_data() {
-    QTest::addColumn<QStringList>("own");
-    QTest::addColumn<QStringList>("expected");
+    QTest::addColumn<QByteArrayList>("own");
+    QTest::addColumn<QByteArrayList>("expected");
 
-    QTest::newRow("nothing to give back")
-        << QStringList{"A=1", "QT_QPA_PLATFORM=xcb"} << QStringList{"A=1", "QT_QPA_PLATFORM=xcb"};
+    QTest::newRow("nothing to give back") << QByteArrayList{"A=1", "QT_QPA_PLATFORM=xcb"}
+                                          << QByteArrayList{"A=1", "QT_QPA_PLATFORM=xcb"};
     QTest::newRow("set for the menu, unset before")
-        << QStringList{"TAVELIN_RESTORE=QT_QPA_PLATFORM", "QT_QPA_PLATFORM=xcb", "A=1"}
-        << QStringList{"A=1"};
+        << QByteArrayList{"TAVELIN_RESTORE=QT_QPA_PLATFORM", "QT_QPA_PLATFORM=xcb", "A=1"}
+        << QByteArrayList{"A=1"};
     QTest::newRow("changed, cleared, kept empty")
-        << QStringList{"TAVELIN_RESTORE=QT_QPA_PLATFORM QT_QPA_PLATFORMTHEME\tQT_STYLE_OVERRIDE",
-                       "QT_QPA_PLATFORM=xcb", "TAVELIN_SAVED_QT_QPA_PLATFORM=wayland;xcb",
-                       "TAVELIN_SAVED_QT_QPA_PLATFORMTHEME=gtk3 = yes",
-                       "TAVELIN_SAVED_QT_STYLE_OVERRIDE="}
-        << QStringList{"QT_QPA_PLATFORM=wayland;xcb", "QT_QPA_PLATFORMTHEME=gtk3 = yes",
-                       "QT_STYLE_OVERRIDE="};
+        << QByteArrayList{"TAVELIN_RESTORE=QT_QPA_PLATFORM QT_QPA_PLATFORMTHEME\tQT_STYLE_OVERRIDE",
+                          "QT_QPA_PLATFORM=xcb", "TAVELIN_SAVED_QT_QPA_PLATFORM=wayland;xcb",
+                          "TAVELIN_SAVED_QT_QPA_PLATFORMTHEME=gtk3 = yes",
+                          "TAVELIN_SAVED_QT_STYLE_OVERRIDE="}
+        << QByteArrayList{"QT_QPA_PLATFORM=wayland;xcb", "QT_QPA_PLATFORMTHEME=gtk3 = yes",
+                          "QT_STYLE_OVERRIDE="};
     QTest::newRow("not a name, or the bookkeeping itself")
-        << QStringList{"TAVELIN_RESTORE=A=1 TAVELIN_RESTORE TAVELIN_SAVED_B B", "B=menu",
-                       "TAVELIN_SAVED_B=user", "A=1"}
-        << QStringList{"A=1", "B=user"};
+        << QByteArrayList{"TAVELIN_RESTORE=A=1 TAVELIN_RESTORE TAVELIN_SAVED_B B 9C", "B=menu",
+                          "TAVELIN_SAVED_B=user", "A=1", "9C=x"}
+        << QByteArrayList{"9C=x", "A=1", "B=user"};
     QTest::newRow("saved without being listed")
-        << QStringList{"TAVELIN_SAVED_C=3", "C=menu"} << QStringList{"C=menu"};
+        << QByteArrayList{"TAVELIN_SAVED_C=3", "C=menu"} << QByteArrayList{"C=menu"};
+    // Values are the system's bytes, whatever their encoding, kept and given back as they are.
+    QTest::newRow("values that are not UTF-8")
+        << QByteArrayList{"TAVELIN_RESTORE=LANGUAGE", "LANGUAGE=C",
+                          "TAVELIN_SAVED_LANGUAGE=caf\xe9", "NAME=caf\xe9 \xff\xfe"}
+        << QByteArrayList{"LANGUAGE=caf\xe9", "NAME=caf\xe9 \xff\xfe"};
 }
 
 void TestProcess::givesBackWhatTheStarterChanged() {
-    QFETCH(QStringList, own);
-    QFETCH(QStringList, expected);
-    QProcessEnvironment environment;
-    for (const QString& variable : own) {
-        const qsizetype equals = variable.indexOf(QLatin1Char('='));
-        environment.insert(variable.left(equals), variable.mid(equals + 1));
-    }
-    QStringList given = services::inheritedEnvironment(environment).toStringList();
-    given.sort();
-    expected.sort();
+    QFETCH(QByteArrayList, own);
+    QFETCH(QByteArrayList, expected);
+    QByteArrayList given = programs::inheritedEnvironment(own);
+    std::sort(given.begin(), given.end());
+    std::sort(expected.begin(), expected.end());
     QCOMPARE(given, expected);
 }
 
 // Through a real installer: the probe reports the value of one variable in its environment.
 void TestProcess::installersGetTheStartersValues_data() {
     QTest::addColumn<QByteArray>("saved"); // empty: the starter had none
-    QTest::addColumn<QString>("expected");
+    QTest::addColumn<QByteArray>("expected");
 
-    QTest::newRow("the starter's value") << QByteArray("from the desktop") << "from the desktop";
-    QTest::newRow("none") << QByteArray() << "";
+    QTest::newRow("the starter's value")
+        << QByteArray("from the desktop") << QByteArray("from the desktop");
+    QTest::newRow("none") << QByteArray() << QByteArray();
+    QTest::newRow("not UTF-8") << QByteArray("caf\xe9") << QByteArray("caf\xe9");
 }
 
 void TestProcess::installersGetTheStartersValues() {
     QFETCH(QByteArray, saved);
-    QFETCH(QString, expected);
+    QFETCH(QByteArray, expected);
     MenuFolder folder;
     const InstallerProbe probe(folder.path("records"));
     probe.install(folder.path("probe.sh"));
@@ -365,15 +369,14 @@ void TestProcess::installersGetTheStartersValues() {
     if (!saved.isEmpty())
         qputenv("TAVELIN_SAVED_TAVELIN_PROBE_TAG", saved);
 
-    const services::Outcome<qint64> start =
-        services::startCommandLine(QStringLiteral("./probe.sh"));
+    const files::Outcome<qint64> start = programs::startCommandLine(QStringLiteral("./probe.sh"));
     qunsetenv("TAVELIN_PROBE_TAG");
     qunsetenv("TAVELIN_RESTORE");
     qunsetenv("TAVELIN_SAVED_TAVELIN_PROBE_TAG");
 
     QVERIFY2(start.ok(), qPrintable(start.reason()));
     QTRY_COMPARE(probe.runCount(), 1);
-    QCOMPARE(probe.runs().constFirst().tag, expected);
+    QCOMPARE(probe.runs().constFirst().tagBytes, expected);
 }
 
 void TestProcess::startFailure_data() {
@@ -395,7 +398,7 @@ void TestProcess::startFailure() {
     QVERIFY(QDir().mkpath(folder.path("folder")));
     makeExecutable(folder.path("no-interpreter"), "echo started > started.txt\n");
 
-    const services::Outcome<qint64> start = services::startCommandLine(commandLine);
+    const files::Outcome<qint64> start = programs::startCommandLine(commandLine);
     QVERIFY(!start.ok());
     QVERIFY(!start.reason().isEmpty());
     // Nothing ran: no shell took the text file over, and no script wrote a record.
@@ -519,7 +522,7 @@ void TestProcess::startsAsTheKernelWould() {
     QVERIFY(QFile::setPermissions(folder.path("empty-loader-x"),
                                   QFileDevice::ReadOwner | QFileDevice::ExeOwner));
 
-    const services::Outcome<qint64> start = services::startCommandLine(commandLine);
+    const files::Outcome<qint64> start = programs::startCommandLine(commandLine);
     if (ran.isEmpty()) {
         QVERIFY(!start.ok());
         QVERIFY2(start.reason().contains(error), qPrintable(start.reason()));
@@ -551,7 +554,7 @@ void TestProcess::startsInAFolderNamedInLatin1() {
 
     for (const QString& commandLine :
          {QStringLiteral("./probe.sh one"), QStringLiteral("plain.sh two")}) {
-        const services::Outcome<qint64> start = services::startCommandLine(commandLine);
+        const files::Outcome<qint64> start = programs::startCommandLine(commandLine);
         QVERIFY2(start.ok(), qPrintable(start.reason()));
     }
     QTRY_COMPARE(probe.runCount(), 2);

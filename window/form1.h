@@ -2,7 +2,7 @@
 
 // The menu's only window.
 //
-// Start-up: Form_Load (menu/) reads arun.txt before the window is first shown, fills `state`,
+// Start-up: Form_Load (load/) reads arun.txt before the window is first shown, fills `state`,
 // shows the default picture in Image2 and builds one Image1 icon per entry in the white panel
 // Picture1. Browsing (browse/): a mouse move over an icon selects its entry (the icon grows,
 // the black panel Picture2 previews it, Label1 and Label2 name and describe it, INSTALL shows);

@@ -234,9 +234,11 @@ void tst_Arguments::findMenuWithoutMediaOffersAFolderChooser() {
     QString error;
     QVERIFY2(m_x->start({1024, 768}, &error), qPrintable(error));
     start({u"--find-menu"_s}, Place::Elsewhere, m_x->environment());
-    QVERIFY(waitForWindow(u"Tavelin: choose the menu's folder"_s).isValid());
+    const QString chooser = u"Tavelin: choose the menu's folder"_s;
+    QVERIFY(waitForWindow(chooser).isValid());
     QVERIFY(m_x->visibleWindows(kTitle).isEmpty());
-    // Cancelling it ends the program without a menu.
+    // Cancelling it ends the program without a menu; the key reaches it once it has the focus.
+    QVERIFY(m_x->waitForFocus(chooser, kTimeoutMs));
     QVERIFY(m_x->pressKey(u"Escape"_s));
     QVERIFY(m_tavelin->waitForFinished(kTimeoutMs));
     QCOMPARE(m_tavelin->exitCode(), 0);

@@ -178,6 +178,7 @@ private slots:
     void refusesAnAutorunThatIsNotAFile();
     void keepsAWholeBundleWhenInterrupted_data();
     void keepsAWholeBundleWhenInterrupted();
+    void stripsEveryCopyWhateverItsToolsTiming();
 
 private:
     void bundle(const QStringList& arguments, int exitCode, QByteArray* output,
@@ -722,6 +723,44 @@ void tst_Bundle::keepsAWholeBundleWhenInterrupted() {
     QCOMPARE(QDir(stick).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
              entries);
     QCOMPARE(fileList(stick + u"/.tavelin"_s), bundled);
+}
+
+// Every program and library goes on the stick without its symbols, however the tools' output
+// reaches the bundler. readelf writes a large file's sections in several pieces; here its output
+// ends in a megabyte of blank lines, so a reader that stops at the first match always cuts it off.
+void tst_Bundle::stripsEveryCopyWhateverItsToolsTiming() {
+    m_media = std::make_unique<QTemporaryDir>();
+    const QString stick = m_media->filePath(u"stick"_s);
+    QCOMPARE(QProcess::execute(u"cp"_s, {u"-R"_s, m_stick, stick}), 0);
+    const QString tools = m_media->filePath(u"tools"_s);
+    const QString readelf = QStandardPaths::findExecutable(u"readelf"_s);
+    makeTools(
+        tools, {},
+        {{u"readelf"_s, "#!/bin/sh\n" + QFile::encodeName(readelf) +
+                            " \"$@\" || exit\nhead -c 1048576 /dev/zero | tr '\\0' '\\n'\n"}});
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(u"PATH"_s, tools + u':' + environment.value(u"PATH"_s));
+    QByteArray output;
+    bundle({stick}, 0, &output, environment);
+
+    QStringList withSymbols;
+    QDirIterator it(stick + u"/.tavelin"_s, QDir::Files | QDir::Hidden,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString file = it.next();
+        QProcess sections;
+        sections.start(readelf, {u"-S"_s, file});
+        QVERIFY(sections.waitForFinished(kTimeoutMs));
+        const QByteArray text = sections.readAllStandardOutput();
+        QVERIFY2(text.contains("Section Headers"), qPrintable(file));
+        if (text.contains(".symtab") || text.contains(".debug_info"))
+            withSymbols << file;
+    }
+    QCOMPARE(withSymbols, QStringList());
+    // What the next run makes of the same folder is the same, file for file.
+    const QStringList first = fileList(stick + u"/.tavelin"_s);
+    bundle({stick}, 0, &output);
+    QCOMPARE(fileList(stick + u"/.tavelin"_s), first);
 }
 
 int main(int argc, char* argv[]) {

@@ -120,6 +120,7 @@ private slots:
     void installStartsTheEntrysInstaller();
     void missingMenuFileIsReportedBeforeTheWindow();
     void badPictureIsReportedBeforeTheWindow();
+    void keysWorkAfterAReportAtStart();
     void badCommandIsReportedOnInstall_data();
     void badCommandIsReportedOnInstall();
     void thumbDragBringsTheLastIconIntoViewAndCancelsTheSelection();
@@ -145,7 +146,6 @@ private:
     // Waits until the main window is mapped and notes where it is.
     bool waitForMainWindow();
     // Waits until exactly one window titled `title` is mapped and has the keyboard focus.
-    bool waitForFocus(const QString& title) const;
     // The main window as it is on the screen now, in its own coordinates.
     QImage windowShot() const { return m_x->grab(m_window); }
     QPoint onScreen(QPoint windowPosition) const { return m_window.topLeft() + windowPosition; }
@@ -245,15 +245,6 @@ bool tst_E2e::waitForMainWindow() {
         kTimeoutMs);
 }
 
-bool tst_E2e::waitForFocus(const QString& title) const {
-    return QTest::qWaitFor(
-        [&] {
-            const QList<quint64> windows = m_x->visibleWindows(title);
-            return windows.size() == 1 && m_x->focusedWindow() == windows.first();
-        },
-        kTimeoutMs);
-}
-
 void tst_E2e::startsCentredWithTheMenusIcons() {
     writeColorMenu(3);
     startTavelin();
@@ -333,13 +324,23 @@ void tst_E2e::installStartsTheEntrysInstaller() {
 void tst_E2e::missingMenuFileIsReportedBeforeTheWindow() {
     startTavelin();
 
-    QVERIFY(waitForFocus(QStringLiteral("Error 300")));
+    QVERIFY(m_x->waitForFocus(QStringLiteral("Error 300"), kTimeoutMs));
     QVERIFY(m_x->visibleWindows(kTitle).isEmpty());
     QVERIFY(m_x->pressKey(QStringLiteral("Return")));
 
     QVERIFY(waitForMainWindow());
     QTRY_VERIFY_WITH_TIMEOUT(m_x->visibleWindows(QStringLiteral("Error 300")).isEmpty(),
                              kTimeoutMs);
+
+    // Only a complete read hides INSTALL; here it says why there is nothing to install.
+    QTRY_VERIFY_WITH_TIMEOUT(installShown(windowShot()), kTimeoutMs);
+    QVERIFY(m_x->movePointer(onScreen(kInstall.center())));
+    QVERIFY(m_x->click());
+    QVERIFY(m_x->waitForFocus(QStringLiteral("Error 900"), kTimeoutMs));
+    QVERIFY(m_x->pressKey(QStringLiteral("Return")));
+    QTRY_VERIFY_WITH_TIMEOUT(m_x->visibleWindows(QStringLiteral("Error 900")).isEmpty(),
+                             kTimeoutMs);
+    QCOMPARE(m_tavelin->state(), QProcess::Running);
 }
 
 void tst_E2e::badPictureIsReportedBeforeTheWindow() {
@@ -351,7 +352,7 @@ void tst_E2e::badPictureIsReportedBeforeTheWindow() {
                {"icon2.png", "./install.sh"}});
     startTavelin();
 
-    QVERIFY(waitForFocus(QStringLiteral("Error 500")));
+    QVERIFY(m_x->waitForFocus(QStringLiteral("Error 500"), kTimeoutMs));
     QVERIFY(m_x->visibleWindows(kTitle).isEmpty());
     QVERIFY(m_x->pressKey(QStringLiteral("Return")));
 
@@ -360,6 +361,35 @@ void tst_E2e::badPictureIsReportedBeforeTheWindow() {
     QTRY_COMPARE_WITH_TIMEOUT(boundsOf(windowShot(), entryColor(0), kStrip), icon(0), kTimeoutMs);
     QCOMPARE(boundsOf(windowShot(), entryColor(2), kStrip), QRect());
     QVERIFY(m_x->visibleWindows(QStringLiteral("Error 500")).isEmpty());
+}
+
+// The report box closes, the window opens with the keyboard, and the keys pick among the icons
+// read before the report as in any other window.
+void tst_E2e::keysWorkAfterAReportAtStart() {
+    writePicture(QStringLiteral("icon0.png"), entryColor(0));
+    writePicture(QStringLiteral("icon1.png"), entryColor(1));
+    writeMenu({{"icon0.png", "./install.sh"},
+               {"icon1.png", "./install.sh"},
+               {"missing.png", "./install.sh"}});
+    startTavelin();
+    QVERIFY(m_x->waitForFocus(QStringLiteral("Error 500"), kTimeoutMs));
+    QVERIFY(m_x->pressKey(QStringLiteral("Return")));
+    QVERIFY(waitForMainWindow());
+    QTRY_COMPARE_WITH_TIMEOUT(boundsOf(windowShot(), entryColor(1), kStrip), icon(1), kTimeoutMs);
+    QTRY_VERIFY_WITH_TIMEOUT(m_x->focusedWindow() != 0, kTimeoutMs);
+    QVERIFY(installShown(windowShot()));
+
+    QVERIFY(m_x->pressKey(QStringLiteral("Down")));
+    QTRY_VERIFY_WITH_TIMEOUT(previewShows(windowShot(), entryColor(0)), kTimeoutMs);
+    QTRY_COMPARE_WITH_TIMEOUT(boundsOf(windowShot(), entryColor(0), kStrip), icon(0, true),
+                              kTimeoutMs);
+    QVERIFY(m_x->pressKey(QStringLiteral("Down")));
+    QTRY_VERIFY_WITH_TIMEOUT(previewShows(windowShot(), entryColor(1)), kTimeoutMs);
+
+    QVERIFY(m_x->pressKey(QStringLiteral("Escape")));
+    QVERIFY(m_tavelin->waitForFinished(kTimeoutMs));
+    QCOMPARE(m_tavelin->exitStatus(), QProcess::NormalExit);
+    QCOMPARE(m_tavelin->exitCode(), 0);
 }
 
 void tst_E2e::badCommandIsReportedOnInstall_data() {
@@ -390,7 +420,7 @@ void tst_E2e::badCommandIsReportedOnInstall() {
     QVERIFY(m_x->movePointer(onScreen(kInstall.center())));
     QVERIFY(m_x->click());
 
-    QVERIFY(waitForFocus(QStringLiteral("Error 900")));
+    QVERIFY(m_x->waitForFocus(QStringLiteral("Error 900"), kTimeoutMs));
     QVERIFY(m_x->pressKey(key));
     QTRY_VERIFY_WITH_TIMEOUT(m_x->visibleWindows(QStringLiteral("Error 900")).isEmpty(),
                              kTimeoutMs);

@@ -68,6 +68,7 @@ private slots:
     void consoleInstallerGetsATerminalAndTheKeys();
     void terminalStaysOpenAfterAFailure();
     void windowedProgramStartsWithoutATerminal();
+    void dialogOnlyScriptBringsNoTerminal();
     void heldReturnInstallsOnce();
     void failureAtOnceIsReportedWithoutATerminal();
 
@@ -216,11 +217,13 @@ void tst_Install::consoleInstallerGetsATerminalAndTheKeys() {
     QCOMPARE(m_x->visibleWindows(kTitle).size(), 1);
 }
 
-// A console installer that fails leaves its terminal open, saying so, until Return is pressed.
+// A console installer that says why it fails leaves its terminal open, saying so, until Return
+// is pressed.
 void tst_Install::terminalStaysOpenAfterAFailure() {
     if (!hasTerminal())
         QSKIP("no terminal emulator is installed");
-    writeFile(QStringLiteral("fails.sh"), "#!/bin/sh\n: > failed.txt\nexit 3\n", true);
+    writeFile(QStringLiteral("fails.sh"),
+              "#!/bin/sh\n: > failed.txt\necho 'The disk is full.' >&2\nexit 3\n", true);
     writeMenu({"./fails.sh"});
     startTavelin(m_x->environment());
     QVERIFY(waitForMainWindow());
@@ -234,6 +237,38 @@ void tst_Install::terminalStaysOpenAfterAFailure() {
     QVERIFY(!QTest::qWaitFor([&] { return otherWindows().isEmpty(); }, 3000));
     QVERIFY(m_x->focus(terminal.first()));
     QVERIFY(m_x->pressKey(QStringLiteral("Return")));
+    QTRY_VERIFY_WITH_TIMEOUT(otherWindows().isEmpty(), kTimeoutMs);
+}
+
+// A script that only shows a dialog brings no terminal window, though it counts as a console
+// installer and its toolkit warns on standard error (xmessage does in a UTF-8 locale).
+void tst_Install::dialogOnlyScriptBringsNoTerminal() {
+    if (!hasTerminal())
+        QSKIP("no terminal emulator is installed");
+    if (QStandardPaths::findExecutable(QStringLiteral("xmessage")).isEmpty())
+        QSKIP("xmessage is not installed");
+    writeFile(QStringLiteral("dialog.sh"),
+              "#!/bin/sh\n"
+              "xmessage -default okay 'Install Paint?'\n"
+              ": > answered.txt\n",
+              true);
+    writeMenu({"./dialog.sh"});
+    QProcessEnvironment environment = m_x->environment();
+    environment.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
+    startTavelin(environment);
+    QVERIFY(waitForMainWindow());
+
+    QVERIFY(install(0));
+
+    QList<quint64> dialog;
+    QVERIFY(QTest::qWaitFor([&] { return !(dialog = otherWindows()).isEmpty(); }, kTimeoutMs));
+    // Nothing else comes up while the dialog waits for its answer; Return in the one window
+    // answers it, so that window is the dialog.
+    QVERIFY(!QTest::qWaitFor([&] { return otherWindows() != dialog; }, 3000));
+    QCOMPARE(dialog.size(), 1);
+    QVERIFY(m_x->focus(dialog.first()));
+    QVERIFY(m_x->pressKey(QStringLiteral("Return")));
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(path(QStringLiteral("answered.txt"))), kTimeoutMs);
     QTRY_VERIFY_WITH_TIMEOUT(otherWindows().isEmpty(), kTimeoutMs);
 }
 
@@ -283,7 +318,7 @@ void tst_Install::heldReturnInstallsOnce() {
 }
 
 // Without any terminal emulator, an installer that fails at once is reported by the menu with its
-// exit status and what it wrote to standard error.
+// exit status, that it had no terminal where it needed one, and what it wrote to standard error.
 void tst_Install::failureAtOnceIsReportedWithoutATerminal() {
     writeFile(QStringLiteral("fails.sh"),
               "#!/bin/sh\necho 'setup: this computer is not supported' >&2\nexit 3\n", true);
@@ -296,11 +331,13 @@ void tst_Install::failureAtOnceIsReportedWithoutATerminal() {
 
     QVERIFY(install(0));
 
-    QTRY_COMPARE_WITH_TIMEOUT(m_x->visibleWindows(QStringLiteral("Error 910")).size(), 1,
-                              kTimeoutMs);
+    // Return goes to the box only once the box has the focus, which comes after it maps.
+    QVERIFY(m_x->waitForFocus(QStringLiteral("Error 910"), kTimeoutMs));
     // The box may map before the test has read what the menu wrote just before showing it.
     const QString report = QStringLiteral("arun.txt:4:1: error: entry 1 \"Program 0\" has an "
                                           "installer that stopped at once with exit status 3; "
+                                          "it needed a terminal window (it is a script), and no "
+                                          "terminal emulator was found; "
                                           "the last it wrote to standard error:\n"
                                           "  setup: this computer is not supported\n");
     QString said;

@@ -2,6 +2,7 @@
 
 #include <QDeadlineTimer>
 #include <QStandardPaths>
+#include <QTest>
 
 // Xlib last: its macros (None, Bool, Status, ...) would clash with Qt's headers.
 #include <X11/XKBlib.h>
@@ -133,6 +134,15 @@ quint64 XSession::focusedWindow() const {
     int revertTo = 0;
     XGetInputFocus(m_connection, &focus, &revertTo);
     return focus == PointerRoot ? 0 : focus;
+}
+
+bool XSession::waitForFocus(const QString& title, int timeoutMs) const {
+    return QTest::qWaitFor(
+        [&] {
+            const QList<quint64> windows = visibleWindows(title);
+            return windows.size() == 1 && focusedWindow() == windows.first();
+        },
+        timeoutMs);
 }
 
 QRect XSession::geometry(quint64 window) const {

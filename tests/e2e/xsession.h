@@ -39,6 +39,9 @@ public:
     QList<quint64> visibleWindows() const;
     // The window that has the keyboard focus; 0 when there is none.
     quint64 focusedWindow() const;
+    // Waits until exactly one window titled `title` is mapped and has the keyboard focus. A window
+    // is mapped before its program gives it the focus, so keys pressed at the map may go elsewhere.
+    bool waitForFocus(const QString& title, int timeoutMs) const;
     // A window's position on the screen and its size; null when it cannot be read.
     QRect geometry(quint64 window) const;
     // What the screen shows in `area`; null when it cannot be read.

@@ -133,7 +133,6 @@ private:
 
     void startTavelin(const QString& program = QString());
     bool waitForMainWindow();
-    bool waitForFocus(const QString& title) const;
     // Waits for the report titled `title`, closes it with the keyboard and waits until it is gone.
     // Without a window manager nothing hands a new window the X keyboard focus, and Wine never
     // takes it itself, so the session gives it to the box first, as a window manager would.
@@ -269,21 +268,12 @@ bool tst_Wine::waitForMainWindow() {
         kTimeoutMs);
 }
 
-bool tst_Wine::waitForFocus(const QString& title) const {
-    return QTest::qWaitFor(
-        [&] {
-            const QList<quint64> windows = m_x->visibleWindows(title);
-            return windows.size() == 1 && m_x->focusedWindow() == windows.first();
-        },
-        kTimeoutMs);
-}
-
 bool tst_Wine::closeReport(const QString& title) const {
     QList<quint64> boxes;
     if (!QTest::qWaitFor([&] { return (boxes = m_x->visibleWindows(title)).size() == 1; },
                          kTimeoutMs))
         return false;
-    return m_x->focus(boxes.first()) && waitForFocus(title) &&
+    return m_x->focus(boxes.first()) && m_x->waitForFocus(title, kTimeoutMs) &&
            m_x->pressKey(QStringLiteral("Return")) &&
            QTest::qWaitFor([&] { return m_x->visibleWindows(title).isEmpty(); }, kTimeoutMs);
 }
@@ -478,7 +468,7 @@ void tst_Wine::keysSelectAndInstall() {
     QTRY_COMPARE_WITH_TIMEOUT(boundsOf(clientShot(), entryColor(0), kStrip), icon(0), kTimeoutMs);
     // As a window manager would on the window's appearing.
     QVERIFY(m_x->focus(m_x->visibleWindows(kTitle).first()));
-    QVERIFY(waitForFocus(kTitle));
+    QVERIFY(m_x->waitForFocus(kTitle, kTimeoutMs));
 
     QVERIFY(m_x->pressKey(QStringLiteral("Down")));
     QTRY_VERIFY_WITH_TIMEOUT(previewShows(clientShot(), entryColor(0)), kTimeoutMs);

@@ -1,0 +1,44 @@
+#pragma once
+
+#include "programs/consoleprogram.h"
+#include "programs/process.h"
+#include "programs/programfile.h"
+
+#include <QString>
+
+#include <optional>
+
+namespace programs {
+
+// How INSTALL starts one command line, worked out once from the files that it names: the
+// program's file, how the kernel would start it or why it cannot, the script that an interpreter
+// named in the line is given, and whether the installer talks through a terminal. Starting it,
+// starting it in a terminal and tavelin-check all take this one plan, so what the check promises
+// is what INSTALL does.
+struct InstallerPlan {
+    Command command; // the command line split into words
+    QString found;   // the program's file as findProgram() found it; empty when it was not
+    ProgramStart start;
+    // For a file that may be executed: how it starts should exec refuse it for permission all
+    // the same, as a file without the permission starts.
+    std::optional<ProgramStart> whenRefused;
+    std::optional<InterpreterScript> script;
+    ConsoleUse console;
+    // Why INSTALL cannot start it, as Error 900 says it ("program \"./setup.exe\" is a Windows
+    // program, which cannot run here"); empty when it starts. A file that the kernel starts and
+    // that fails at once (start.startsAndFails) is started: the failure is its own to show.
+    QString problem;
+
+    bool ok() const { return problem.isEmpty(); }
+    // What is executed: the program, its interpreter or its loader, and all the words after it.
+    Command started() const;
+    // started(), then whenRefused's start where there is one: the next is tried when exec
+    // refuses the one before for permission.
+    QList<Command> tries() const;
+};
+
+// The plan for commandLine, whose relative paths are read from folder (the menu's folder, "."
+// where the menu runs).
+InstallerPlan planInstaller(const QString& commandLine, const QString& folder);
+
+} // namespace programs
