@@ -1,4 +1,5 @@
 #include "programs/consoleprogram.h"
+#include "programs/consolerelay.h"
 #include "programs/installerplan.h"
 #include "programs/process.h"
 #include "programs/terminal.h"
@@ -18,6 +19,7 @@
 #include <chrono>
 
 #include <csignal>
+#include <cstring>
 #include <ctime>
 #include <elf.h>
 #include <fcntl.h>
@@ -163,6 +165,8 @@ private slots:
     void terminalOpensWhenTheInstallerWrites();
     void planDecidesEveryStart_data();
     void planDecidesEveryStart();
+    void refusedExecTriesTheNextStart_data();
+    void refusedExecTriesTheNextStart();
     void hostileLibraryListIsReadWithinBounds();
     void quickFailureIsHeard_data();
     void quickFailureIsHeard();
@@ -549,8 +553,15 @@ void TestInstallerStart::planDecidesEveryStart() {
 
     const programs::InstallerPlan plan = programs::planInstaller(u"./installer"_s, u"."_s);
     QCOMPARE(plan.ok(), starts);
-    if (starts)
+    if (starts) {
         QCOMPARE(plan.console.terminal, needsTerminal);
+        // Should exec refuse an executable file all the same, it starts as one without the
+        // permission: through its interpreter or the loader.
+        QCOMPARE(plan.tries().size(), executable ? 2 : 1);
+        QCOMPARE(
+            plan.tries().constLast().program,
+            programs::planProgramStart(plan.found, programs::ExecutePermission::Refused).program);
+    }
 
     const files::Outcome<qint64> started = programs::startCommandLine(u"./installer"_s);
     QCOMPARE(started.ok(), starts);
@@ -562,6 +573,48 @@ void TestInstallerStart::planDecidesEveryStart() {
     }
     QTRY_VERIFY(collected(started.value()));
     QCOMPARE(terminal.ran(), terminalPresent && needsTerminal);
+}
+
+// Where exec refuses a start for permission although the file's mode and access() allowed
+// it, the next of the plan's starts runs, the way a file without the execute permission starts:
+// directly and on a terminal of its own. (As root, exec refuses a file without any execute bit.)
+void TestInstallerStart::refusedExecTriesTheNextStart_data() {
+    QTest::addColumn<bool>("onConsole");
+    QTest::newRow("directly") << false;
+    QTest::newRow("on a terminal of its own") << true;
+}
+
+void TestInstallerStart::refusedExecTriesTheNextStart() {
+    QFETCH(bool, onConsole);
+
+    MenuFolder folder;
+    makeFile(folder.path("setup.sh"), "#!/bin/sh\nprintf '%s' \"$*\" > ran\n", false);
+    const QList<programs::Command> tries{{u"./setup.sh"_s, {u"a"_s, u"b c"_s}},
+                                         {u"/bin/sh"_s, {u"./setup.sh"_s, u"a"_s, u"b c"_s}}};
+    QList<QByteArray> variables;
+    for (const QString& entry : QProcessEnvironment::systemEnvironment().toStringList())
+        variables << entry.toLocal8Bit();
+
+    const files::Outcome<qint64> started =
+        onConsole ? programs::startWatched(
+                        [&](int errors) {
+                            // It writes nothing: no window is opened.
+                            return programs::startOnConsole(tries, {u"/nonexistent/terminal"_s, {}},
+                                                            variables, errors);
+                        },
+                        {})
+                  : programs::startWatched(tries, variables, {});
+    QVERIFY2(started.ok(), qPrintable(started.reason()));
+    QTRY_VERIFY(collected(started.value()));
+    QFile ran(folder.path("ran"));
+    QVERIFY(ran.open(QIODevice::ReadOnly));
+    QCOMPARE(ran.readAll(), QByteArray("a b c"));
+
+    // Refused every way, the start fails with the system's words.
+    const files::Outcome<qint64> refused =
+        programs::startWatched(QList<programs::Command>{{u"./setup.sh"_s, {}}}, variables, {});
+    QVERIFY(!refused.ok());
+    QCOMPARE(refused.reason(), QString::fromLocal8Bit(std::strerror(EACCES)));
 }
 
 // A program that names 65 000 libraries, each the start of a megabyte without an end, is
