@@ -297,6 +297,13 @@ std::optional<StartWay> MenuWalk::checkCommand(const Entry& entry) {
         }
         if (plan.ok())
             return StartWay{false, plan.console.reason, plan.opening};
+        // The menu is right; the machine that checks it (a server, CI) often has no desktop.
+        if (plan.openerMissing) {
+            note(field,
+                 u"%1: %2: INSTALL reports Error 900 on this machine, and opens it where "
+                 u"%3 is installed (xdg-utils)"_s.arg(label, plan.problem, programs::kOpener));
+            return std::nullopt;
+        }
         warn(field, u"%1: %2: INSTALL will report Error 900"_s.arg(label, plan.problem));
         return std::nullopt;
     }

@@ -42,6 +42,7 @@ void planOpening(InstallerPlan& plan, Opening opening) {
     }
     plan.start.program = QStandardPaths::findExecutable(kOpener);
     if (plan.start.program.isEmpty()) {
+        plan.openerMissing = true;
         plan.problem =
             QStringLiteral("%1, and no program to open it was found (%2)").arg(what, kOpener);
         return;

@@ -25,6 +25,7 @@ struct InstallerPlan {
     ConsoleUse console;
     // What the opener (start.program) opens, when INSTALL opens rather than runs.
     std::optional<Opening> opening;
+    bool openerMissing = false; // this machine has no opener: the problem says so
     // Why INSTALL cannot start it, as Error 900 says it ("program \"./setup.exe\" is a Windows
     // program, which cannot run here"); empty when it starts. A file that the kernel starts and
     // that fails at once (start.startsAndFails) is started: the failure is its own to show.

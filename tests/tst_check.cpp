@@ -1082,10 +1082,11 @@ void TestCheck::namesWhatIsOpened_data() {
                                   {u"reason"_s, u"it links no display library"_s}})
         << QStringList();
     QTest::newRow("no opener") << QByteArray("manual.pdf") << false << QString() << QJsonValue()
-                               << QStringList{"4:1: warning: entry 1 \"A\": \"manual.pdf\" is a "
+                               << QStringList{"4:1: note: entry 1 \"A\": \"manual.pdf\" is a "
                                               "document (PDF document), and no program to open "
-                                              "it was found (xdg-open): INSTALL will report "
-                                              "Error 900"};
+                                              "it was found (xdg-open): INSTALL reports Error 900 "
+                                              "on this machine, and opens it where xdg-open is "
+                                              "installed (xdg-utils)"};
 }
 
 void TestCheck::namesWhatIsOpened() {
@@ -1110,6 +1111,8 @@ void TestCheck::namesWhatIsOpened() {
     const check::CheckResult result = check::checkMenu(folder.path("arun.txt"));
 
     QCOMPARE(describe(result), expected);
+    // A menu is not wrong for the machine that checks it.
+    QCOMPARE(result.exitStatus(), 0);
     QCOMPARE(result.starts.size(), 1);
     QCOMPARE(result.starts.constFirst().has_value(), !note.isEmpty());
     const QString listed = check::reportLines(result, u"arun.txt"_s).at(1);
