@@ -1,5 +1,7 @@
 #include "check/checkreport.h"
 
+#include "programs/installerplan.h"
+
 #include <QJsonArray>
 #include <QJsonObject>
 
@@ -42,6 +44,10 @@ QString quote(const QString& text) {
 QString startNote(const std::optional<StartWay>& start) {
     if (!start)
         return {};
+    if (start->opens) {
+        return u"; INSTALL opens it with %1: %2"_s.arg(programs::kOpener,
+                                                       programs::openingPhrase(*start->opens));
+    }
     return u"; INSTALL starts it %1 (%2)"_s.arg(
         start->terminal ? u"in a terminal window"_s : u"without a terminal"_s, start->reason);
 }
@@ -62,6 +68,20 @@ struct Line {
     int column = 0;
     QString text;
 };
+
+QString openingKindName(programs::Opening::Kind kind) {
+    switch (kind) {
+    case programs::Opening::Kind::Folder:
+        return u"folder"_s;
+    case programs::Opening::Kind::WebPage:
+        return u"web page"_s;
+    case programs::Opening::Kind::MailAddress:
+        return u"mail address"_s;
+    case programs::Opening::Kind::Document:
+        break;
+    }
+    return u"document"_s;
+}
 
 QJsonObject fieldJson(const MenuField& field) {
     return {{u"value"_s, field.value}, {u"line"_s, field.line}, {u"column"_s, field.column}};
@@ -110,12 +130,20 @@ QJsonDocument reportJson(const CheckResult& result, const QString& shownPath) {
     for (qsizetype i = 0; i < result.entries.size(); ++i) {
         const Entry& entry = result.entries.at(i);
         const std::optional<StartWay> start = result.starts.value(i);
-        // How INSTALL starts it: "terminal", "window" (without a terminal), or null where it
-        // cannot.
+        // How INSTALL starts it: "terminal", "window" (without a terminal), "opener" (opened
+        // as a document, folder or address), or null where it cannot.
         QJsonValue starts;
-        if (start)
+        if (start && start->opens) {
+            QJsonObject opens{{u"in"_s, u"opener"_s},
+                              {u"opens"_s, openingKindName(start->opens->kind)},
+                              {u"reason"_s, start->reason}};
+            if (!start->opens->type.isEmpty())
+                opens.insert(u"type"_s, start->opens->type);
+            starts = opens;
+        } else if (start) {
             starts = QJsonObject{{u"in"_s, start->terminal ? u"terminal"_s : u"window"_s},
                                  {u"reason"_s, start->reason}};
+        }
         entries.append(QJsonObject{{u"number"_s, entry.number},
                                    {u"name"_s, fieldJson(entry.name)},
                                    {u"picture"_s, fieldJson(entry.picture)},

@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMimeDatabase>
 #include <QRegularExpression>
 
 #include <algorithm>
@@ -91,6 +92,7 @@ private:
     bool checkPicture(const Entry& entry);
     std::optional<StartWay> checkCommand(const Entry& entry);
     void checkShellWords(const Entry& entry, const programs::Command& command);
+    void checkOpening(const Entry& entry, const programs::InstallerPlan& plan);
     bool checkGivenScript(const Entry& entry,
                           const std::optional<programs::InterpreterScript>& given);
     void checkLineEnds(const Entry& entry, const QString& script, const QString& shell);
@@ -284,8 +286,27 @@ std::optional<StartWay> MenuWalk::checkCommand(const Entry& entry) {
         warn(field, u"%1 has an empty command line: INSTALL will report Error 900"_s.arg(label));
         return std::nullopt;
     }
-    checkWrittenPath(field, command.program);
+    if (!programs::addressKind(command.program))
+        checkWrittenPath(field, command.program);
     checkShellWords(entry, command);
+    if (plan.opening) {
+        checkOpening(entry, plan);
+        if (plan.opening->kind == programs::Opening::Kind::Document && isPicture(field.value)) {
+            warn(field, u"the command field of %1 is the picture %2, which INSTALL opens as a "
+                        u"document: the fields look shifted"_s.arg(label, quote(field.value)));
+        }
+        if (plan.ok())
+            return StartWay{false, plan.console.reason, plan.opening};
+        // The menu is right; the machine that checks it (a server, CI) often has no desktop.
+        if (plan.openerMissing) {
+            note(field,
+                 u"%1: %2: INSTALL reports Error 900 on this machine, and opens it where "
+                 u"%3 is installed (xdg-utils)"_s.arg(label, plan.problem, programs::kOpener));
+            return std::nullopt;
+        }
+        warn(field, u"%1: %2: INSTALL will report Error 900"_s.arg(label, plan.problem));
+        return std::nullopt;
+    }
     // A program without execute permission is no news: nothing on a FAT stick or a disc has
     // it, and the menu starts such a file as the kernel would with it.
     if (plan.ok() && plan.start.ok()) {
@@ -293,7 +314,7 @@ std::optional<StartWay> MenuWalk::checkCommand(const Entry& entry) {
             return std::nullopt;
         if (keepsCr(plan.start.interpreter))
             checkLineEnds(entry, plan.found, QFileInfo(plan.start.interpreter).fileName());
-        return StartWay{plan.console.terminal, plan.console.reason};
+        return StartWay{plan.console.terminal, plan.console.reason, std::nullopt};
     }
     QString problem;
     if (!plan.found.isEmpty())
@@ -331,6 +352,34 @@ void MenuWalk::checkShellWords(const Entry& entry, const programs::Command& comm
          u"the command line of %1 passes %2 as typed: no shell starts installers, so ~, $ and * "
          u"are not expanded (write the path out, or have a script do it)"_s.arg(
              entry.label(), words.join(u", "_s)));
+}
+
+// What INSTALL opens is meant to be read, but a web page fetched without encryption can be
+// changed on its way, and a file named as a program that is none was most likely meant to run.
+void MenuWalk::checkOpening(const Entry& entry, const programs::InstallerPlan& plan) {
+    const programs::Opening& opening = *plan.opening;
+    const QString& written = plan.command.program;
+    if (opening.kind == programs::Opening::Kind::WebPage &&
+        !written.startsWith(u"https://"_s, Qt::CaseInsensitive)) {
+        warn(entry.command,
+             u"the web address %1 of %2 is not encrypted (http): anyone on the way "
+             u"can read or change the page; write https:// where the site has it"_s.arg(
+                 quote(written), entry.label()));
+    }
+    if (opening.kind != programs::Opening::Kind::Document)
+        return;
+    const QMimeType named =
+        QMimeDatabase().mimeTypeForFile(plan.found, QMimeDatabase::MatchExtension);
+    if (named.inherits(u"application/x-executable"_s) ||
+        named.inherits(u"application/x-ms-dos-executable"_s) ||
+        named.inherits(u"application/x-msi"_s)) {
+        warn(
+            entry.command,
+            u"%1 of %2 is named as a program (%3), but it %4 and has no execute permission: "
+            u"INSTALL opens it as a document instead of running it (give a script a #! line)"_s.arg(
+                quote(written), entry.label(), named.comment(),
+                programs::planProgramStart(plan.found).problem));
+    }
 }
 
 // An interpreter named in the command line (`sh ./setup.sh`) starts whatever follows it, so

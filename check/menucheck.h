@@ -2,6 +2,7 @@
 
 #include "menu/entrywalk.h"
 #include "menu/menufilereader.h"
+#include "programs/opening.h"
 
 #include <QList>
 #include <QString>
@@ -25,10 +26,12 @@ struct Diagnostic {
 // An entry whose four fields were all read, numbered from 1 in file order.
 using menu::Entry;
 
-// How INSTALL starts an entry's installer: in a terminal window or directly, and why.
+// How INSTALL starts an entry's installer: in a terminal window or directly, and why; or what
+// it opens with the desktop's opener instead.
 struct StartWay {
     bool terminal = false;
-    QString reason; // "it is a script", "it links libX11.so.6"
+    QString reason; // "it is a script", "it links libX11.so.6", "xdg-open opens it"
+    std::optional<programs::Opening> opens; // none when INSTALL runs it
 };
 
 struct CheckResult {

@@ -3,6 +3,7 @@
 #include "load/loader.h"
 #include "tests/elfbytes.h"
 #include "tests/menufolder.h"
+#include "tests/standinprograms.h"
 #include "window/form1.h"
 
 #include <QJsonArray>
@@ -28,6 +29,7 @@ void furnish(const MenuFolder& folder) {
     folder.file("setup.sh", "#!/bin/sh\nexit 0\n");
     folder.file("plain.sh", "#!/bin/sh\nexit 0\n");
     folder.file("nohashbang.sh", "exit 0\n");
+    folder.file("nohashbang-plain.sh", "exit 0\n");
     const auto executable = QFileDevice::ReadOwner | QFileDevice::WriteOwner |
                             QFileDevice::ExeOwner | QFileDevice::ReadGroup | QFileDevice::ExeGroup |
                             QFileDevice::ReadOther | QFileDevice::ExeOther;
@@ -139,6 +141,8 @@ private slots:
     void controlCharactersShowAsEscapes();
     void executableGivenALatin1Folder();
     void percentSignsStayAsWritten();
+    void namesWhatIsOpened_data();
+    void namesWhatIsOpened();
 };
 
 void TestCheck::diagnostics_data() {
@@ -351,19 +355,37 @@ void TestCheck::diagnostics_data() {
         << def + entry("A", "icon.png", "./nohashbang.sh")
         << QStringList{"4:1: warning: program \"./nohashbang.sh\" of entry 1 \"A\" is a text "
                        "file without a #! line: INSTALL will report Error 900"};
-    QTest::newRow("program is a directory")
-        << def + entry("A", "icon.png", "./dir")
-        << QStringList{"4:1: warning: program \"./dir\" of entry 1 \"A\" is a directory: INSTALL "
-                       "will report Error 900"};
+    // Documents, folders and web pages are opened by the desktop's opener.
+    QTest::newRow("program is a folder, which INSTALL opens")
+        << def + entry("A", "icon.png", "./dir") << QStringList();
+    QTest::newRow("a text file without the bit, which INSTALL opens")
+        << def + entry("A", "icon.png", "notes.txt") << QStringList();
+    QTest::newRow("a web page") << def + entry("A", "icon.png", "https://example.org/start")
+                                << QStringList();
+    QTest::newRow("a web page without encryption")
+        << def + entry("A", "icon.png", "http://example.org/start")
+        << QStringList{"4:1: warning: the web address \"http://example.org/start\" of entry 1 "
+                       "\"A\" is not encrypted (http): anyone on the way can read or change the "
+                       "page; write https:// where the site has it"};
+    QTest::newRow("a script without #! line and without the bit")
+        << def + entry("A", "icon.png", "./nohashbang-plain.sh")
+        << QStringList{"4:1: warning: \"./nohashbang-plain.sh\" of entry 1 \"A\" is named as a "
+                       "program (shell script), but it is a text file without a #! line and "
+                       "has no execute permission: INSTALL opens it as a document instead of "
+                       "running it (give a script a #! line)"};
+    QTest::newRow("a document with words after it")
+        << def + entry("A", "icon.png", "notes.txt --page 2")
+        << QStringList{"4:1: warning: entry 1 \"A\": \"notes.txt\" is a document (plain text "
+                       "document), which is opened, not run, and takes no arguments "
+                       "(\"--page 2\"): INSTALL will report Error 900"};
     QTest::newRow("empty command line")
         << def + entry("A", "icon.png", "")
         << QStringList{"4:1: warning: entry 1 \"A\" has an empty command line: INSTALL will "
                        "report Error 900"};
     QTest::newRow("command field is a picture")
         << def + entry("A", "icon.png", "icon.png")
-        << QStringList{"4:1: warning: program \"icon.png\" of entry 1 \"A\" is neither a "
-                       "program of this computer nor a script with a #! line: INSTALL will "
-                       "report Error 900; the command field is a picture, so the fields look "
+        << QStringList{"4:1: warning: the command field of entry 1 \"A\" is the picture "
+                       "\"icon.png\", which INSTALL opens as a document: the fields look "
                        "shifted"};
     QTest::newRow("backslash in a command")
         << def + entry("A", "icon.png", "bin\\setup.exe /q")
@@ -510,6 +532,9 @@ void TestCheck::diagnostics_data() {
 void TestCheck::diagnostics() {
     QFETCH(QByteArray, menu);
     QFETCH(QStringList, expected);
+    // Whether the machine has an opener or not, the check finds one.
+    const StandInPrograms opener;
+    opener.add(u"xdg-open"_s, {});
     MenuFolder folder;
     furnish(folder);
     folder.menu(menu);
@@ -1019,6 +1044,82 @@ void TestCheck::percentSignsStayAsWritten() {
                             "\"%1%2\" is not found in the menu's folder: INSTALL will report "
                             "Error 900"_s),
              qPrintable(lines.join(u'\n')));
+}
+
+// The listing and the JSON say of each entry whether INSTALL runs it or opens it, and what it
+// opens: a document of its type, a folder, a web page; with no opener on the machine, that
+// INSTALL will report Error 900.
+void TestCheck::namesWhatIsOpened_data() {
+    QTest::addColumn<QByteArray>("command");
+    QTest::addColumn<bool>("openerOnPath");
+    QTest::addColumn<QString>("note"); // how the entry's note ends; empty: no start
+    QTest::addColumn<QJsonValue>("starts");
+    QTest::addColumn<QStringList>("expected"); // the diagnostics
+
+    const auto opens = [](const QString& kind, const QString& type = {}) {
+        QJsonObject starts{
+            {u"in"_s, u"opener"_s}, {u"opens"_s, kind}, {u"reason"_s, u"xdg-open opens it"_s}};
+        if (!type.isEmpty())
+            starts.insert(u"type"_s, type);
+        return QJsonValue(starts);
+    };
+    QTest::newRow("a PDF") << QByteArray("manual.pdf") << true
+                           << "INSTALL opens it with xdg-open: a document (PDF document)"
+                           << opens(u"document"_s, u"PDF document"_s) << QStringList();
+    QTest::newRow("a folder") << QByteArray("dir") << true
+                              << "INSTALL opens it with xdg-open: a folder" << opens(u"folder"_s)
+                              << QStringList();
+    QTest::newRow("a web page") << QByteArray("https://example.org") << true
+                                << "INSTALL opens it with xdg-open: a web page"
+                                << opens(u"web page"_s) << QStringList();
+    QTest::newRow("a mail address") << QByteArray("mailto:help@example.org") << true
+                                    << "INSTALL opens it with xdg-open: a mail address"
+                                    << opens(u"mail address"_s) << QStringList();
+    QTest::newRow("a program named as a document")
+        << QByteArray("./program.pdf") << true
+        << "INSTALL starts it in a terminal window (it links no display library)"
+        << QJsonValue(QJsonObject{{u"in"_s, u"terminal"_s},
+                                  {u"reason"_s, u"it links no display library"_s}})
+        << QStringList();
+    QTest::newRow("no opener") << QByteArray("manual.pdf") << false << QString() << QJsonValue()
+                               << QStringList{"4:1: note: entry 1 \"A\": \"manual.pdf\" is a "
+                                              "document (PDF document), and no program to open "
+                                              "it was found (xdg-open): INSTALL reports Error 900 "
+                                              "on this machine, and opens it where xdg-open is "
+                                              "installed (xdg-utils)"};
+}
+
+void TestCheck::namesWhatIsOpened() {
+    QFETCH(QByteArray, command);
+    QFETCH(bool, openerOnPath);
+    QFETCH(QString, note);
+    QFETCH(QJsonValue, starts);
+    QFETCH(QStringList, expected);
+
+    MenuFolder folder;
+    furnish(folder);
+    // The stand-ins' folder alone: only the stand-in opener is found, when there is one.
+    const StandInPrograms standIns(StandInPrograms::Rest::Dropped);
+    if (openerOnPath)
+        standIns.add(u"xdg-open"_s, {});
+    folder.file("manual.pdf", "%PDF-1.4\n%\xe2\xe3\xcf\xd3\n%%EOF\n");
+    QVERIFY(QFile::copy(u"program"_s, u"program.pdf"_s));
+    QVERIFY(
+        QFile::setPermissions(u"program.pdf"_s, QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+    folder.menu("default.png\r\n" + entry("A", "icon.png", command));
+
+    const check::CheckResult result = check::checkMenu(folder.path("arun.txt"));
+
+    QCOMPARE(describe(result), expected);
+    // A menu is not wrong for the machine that checks it.
+    QCOMPARE(result.exitStatus(), 0);
+    QCOMPARE(result.starts.size(), 1);
+    QCOMPARE(result.starts.constFirst().has_value(), !note.isEmpty());
+    const QString listed = check::reportLines(result, u"arun.txt"_s).at(1);
+    QVERIFY2(note.isEmpty() ? !listed.contains(u"INSTALL"_s) : listed.endsWith(u"; "_s + note),
+             qPrintable(listed));
+    const QJsonObject json = check::reportJson(result, u"arun.txt"_s).object();
+    QCOMPARE(json.value(u"entries"_s).toArray().at(0).toObject().value(u"starts"_s), starts);
 }
 
 QTEST_MAIN(TestCheck)

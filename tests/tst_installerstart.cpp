@@ -97,6 +97,8 @@ public:
     StandInTerminal& operator=(const StandInTerminal&) = delete;
 
     bool ran() const { return QFile::exists(m_ran); }
+    // The folder first on PATH, for other stand-ins.
+    QString bin() const { return m_bin.path(); }
     QByteArray shown() const {
         QFile file(m_shown);
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
@@ -167,6 +169,12 @@ private slots:
     void planDecidesEveryStart();
     void refusedExecTriesTheNextStart_data();
     void refusedExecTriesTheNextStart();
+    void planOpensWhatIsNoProgram_data();
+    void planOpensWhatIsNoProgram();
+    void openerGetsWhatIsOpened_data();
+    void openerGetsWhatIsOpened();
+    void openerFailureIsHeard_data();
+    void openerFailureIsHeard();
     void hostileLibraryListIsReadWithinBounds();
     void quickFailureIsHeard_data();
     void quickFailureIsHeard();
@@ -501,6 +509,7 @@ void TestInstallerStart::planDecidesEveryStart_data() {
     QTest::addColumn<bool>("terminalPresent");
     QTest::addColumn<bool>("starts");
     QTest::addColumn<bool>("needsTerminal");
+    QTest::addColumn<bool>("opened"); // by the desktop's opener, as a document
 
     QFile windowed(displayProgram());
     QVERIFY(windowed.open(QIODevice::ReadOnly));
@@ -516,24 +525,27 @@ void TestInstallerStart::planDecidesEveryStart_data() {
         QByteArray content;
         bool starts;
         bool needsTerminal;
+        bool openedWithoutTheBit;
     } kinds[] = {
-        {"program with a window", windowed.readAll(), true, false},
-        {"console program", console.readAll(), true, true},
-        {"script", "#!/bin/sh\necho Installing\n", true, true},
-        {"Windows program", QByteArray("MZ\x90\0\3\0\0\0", 8) + QByteArray(120, '\0'), false,
+        {"program with a window", windowed.readAll(), true, false, false},
+        {"console program", console.readAll(), true, true, false},
+        {"script", "#!/bin/sh\necho Installing\n", true, true, false},
+        {"Windows program", QByteArray("MZ\x90\0\3\0\0\0", 8) + QByteArray(120, '\0'), false, false,
          false},
-        // Were it run as shell commands, it would leave a file behind.
-        {"text without #!", ": > ran-as-shell-commands\n", false, false},
-        {"script with a missing interpreter", "#!/nonexistent/sh\nexit 0\n", false, false},
-        {"program for another computer", foreign, false, false},
+        // Were it run as shell commands, it would leave a file behind. Without the execute
+        // permission it is meant to be read, and the desktop's opener opens it.
+        {"text without #!", ": > ran-as-shell-commands\n", false, false, true},
+        {"script with a missing interpreter", "#!/nonexistent/sh\nexit 0\n", false, false, false},
+        {"program for another computer", foreign, false, false, false},
     };
     for (const auto& kind : kinds) {
         for (const bool executable : {true, false}) {
+            const bool opened = kind.openedWithoutTheBit && !executable;
             for (const bool terminalPresent : {true, false}) {
                 QTest::addRow("%s, %s, %s", kind.kind, executable ? "executable" : "not executable",
                               terminalPresent ? "a terminal" : "no terminal")
-                    << kind.content << executable << terminalPresent << kind.starts
-                    << kind.needsTerminal;
+                    << kind.content << executable << terminalPresent << (kind.starts || opened)
+                    << kind.needsTerminal << opened;
             }
         }
     }
@@ -545,15 +557,21 @@ void TestInstallerStart::planDecidesEveryStart() {
     QFETCH(bool, terminalPresent);
     QFETCH(bool, starts);
     QFETCH(bool, needsTerminal);
+    QFETCH(bool, opened);
 
     MenuFolder folder;
     makeFile(folder.path("installer"), content, executable);
     Environment environment;
     const StandInTerminal terminal(environment, folder.path("."), terminalPresent);
+    // The stand-in opener notes what it was given.
+    makeFile(terminal.bin() + u"/xdg-open"_s,
+             "#!/bin/sh\nprintf '%s' \"$1\" > \"$TAVELIN_OPENED\"\n");
+    environment.set("TAVELIN_OPENED", QFile::encodeName(folder.path("opened")));
 
     const programs::InstallerPlan plan = programs::planInstaller(u"./installer"_s, u"."_s);
     QCOMPARE(plan.ok(), starts);
-    if (starts) {
+    QCOMPARE(plan.opening.has_value(), opened);
+    if (starts && !opened) {
         QCOMPARE(plan.console.terminal, needsTerminal);
         // Should exec refuse an executable file all the same, it starts as one without the
         // permission: through its interpreter or the loader.
@@ -573,6 +591,8 @@ void TestInstallerStart::planDecidesEveryStart() {
     }
     QTRY_VERIFY(collected(started.value()));
     QCOMPARE(terminal.ran(), terminalPresent && needsTerminal);
+    QCOMPARE(QFile::exists(folder.path("opened")), opened);
+    QVERIFY(!QFile::exists(folder.path("ran-as-shell-commands")));
 }
 
 // Where exec refuses a start for permission although the file's mode and access() allowed
@@ -615,6 +635,234 @@ void TestInstallerStart::refusedExecTriesTheNextStart() {
         programs::startWatched(QList<programs::Command>{{u"./setup.sh"_s, {}}}, variables, {});
     QVERIFY(!refused.ok());
     QCOMPARE(refused.reason(), QString::fromLocal8Bit(std::strerror(EACCES)));
+}
+
+// A file that is no program and that its author did not mark as one, a folder, and a web or mail
+// address are opened by the desktop's opener; what the kernel would start, or was meant to and
+// refuses, keeps being started or refused as a program, whatever its name.
+void TestInstallerStart::planOpensWhatIsNoProgram_data() {
+    QTest::addColumn<QString>("commandLine");
+    QTest::addColumn<bool>("openerOnPath");
+    QTest::addColumn<int>("opens");      // an Opening::Kind, or -1: run as a program
+    QTest::addColumn<QString>("target"); // "{menu}" for the menu's folder
+    QTest::addColumn<QString>("type");
+    QTest::addColumn<QString>("problem"); // empty: INSTALL starts it
+
+    const int runs = -1;
+    const int document = int(programs::Opening::Kind::Document);
+    const int folder = int(programs::Opening::Kind::Folder);
+    const int webPage = int(programs::Opening::Kind::WebPage);
+    const int mail = int(programs::Opening::Kind::MailAddress);
+    QTest::newRow("PDF without the bit") << "manual.pdf" << true << document << "{menu}/manual.pdf"
+                                         << "PDF document"
+                                         << "";
+    QTest::newRow("PDF with the bit, which the kernel refuses")
+        << "./manual-x.pdf" << true << runs << ""
+        << ""
+        << "program \"./manual-x.pdf\" is neither a program of this computer nor a script with "
+           "a #! line";
+    QTest::newRow("program named manual.pdf") << "./program.pdf" << true << runs << ""
+                                              << ""
+                                              << "";
+    QTest::newRow("program named manual.pdf, without the bit")
+        << "./program-plain.pdf" << true << runs << ""
+        << ""
+        << "";
+    QTest::newRow("script named readme.txt, without the bit")
+        << "readme-script.txt" << true << runs << ""
+        << ""
+        << "";
+    QTest::newRow("Windows program without the bit")
+        << "setup.exe" << true << runs << ""
+        << ""
+        << "program \"./setup.exe\" is a Windows program, which cannot run here";
+    QTest::newRow("text file") << "notes.txt" << true << document << "{menu}/notes.txt"
+                               << "plain text document"
+                               << "";
+    QTest::newRow("HTML in a folder, written on Windows")
+        << ".\\DOCS\\Readme.HTML" << true << document << "{menu}/docs/readme.html"
+        << "HTML document"
+        << "";
+    QTest::newRow("empty file") << "./empty" << true << document << "{menu}/empty"
+                                << "empty document"
+                                << "";
+    QTest::newRow("folder") << "docs" << true << folder << "{menu}/docs"
+                            << ""
+                            << "";
+    QTest::newRow("folder in another letter case") << "./Docs/" << true << folder << "{menu}/docs"
+                                                   << ""
+                                                   << "";
+    QTest::newRow("the menu's own folder") << "." << true << folder << "{menu}"
+                                           << ""
+                                           << "";
+    QTest::newRow("https") << "https://example.org/start" << true << webPage
+                           << "https://example.org/start"
+                           << ""
+                           << "";
+    QTest::newRow("http") << "http://example.org" << true << webPage << "http://example.org"
+                          << ""
+                          << "";
+    QTest::newRow("scheme in capitals")
+        << "HTTPS://EXAMPLE.ORG" << true << webPage << "HTTPS://EXAMPLE.ORG"
+        << ""
+        << "";
+    QTest::newRow("mailto") << "mailto:help@example.org" << true << mail
+                            << "mailto:help@example.org"
+                            << ""
+                            << "";
+    QTest::newRow("missing") << "./missing.pdf" << true << runs << ""
+                             << ""
+                             << "program \"./missing.pdf\" is not found";
+    QTest::newRow("a document with words after it")
+        << "manual.pdf --page 3" << true << document << "{menu}/manual.pdf"
+        << "PDF document"
+        << "\"manual.pdf\" is a document (PDF document), which is opened, not run, and takes no "
+           "arguments (\"--page 3\")";
+    QTest::newRow("no opener, a document")
+        << "manual.pdf" << false << document << "{menu}/manual.pdf"
+        << "PDF document"
+        << "\"manual.pdf\" is a document (PDF document), and no program to open it was found "
+           "(xdg-open)";
+    QTest::newRow("no opener, a web page")
+        << "https://example.org" << false << webPage << "https://example.org"
+        << ""
+        << "\"https://example.org\" is a web page, and no program to open it was found "
+           "(xdg-open)";
+}
+
+void TestInstallerStart::planOpensWhatIsNoProgram() {
+    QFETCH(QString, commandLine);
+    QFETCH(bool, openerOnPath);
+    QFETCH(int, opens);
+    QFETCH(QString, target);
+    QFETCH(QString, type);
+    QFETCH(QString, problem);
+
+    MenuFolder folder;
+    // As PDF files begin, with binary bytes in a stream.
+    static const char pdfBytes[] = "%PDF-1.4\n%\xe2\xe3\xcf\xd3\n1 0 obj\n<< /Length 4 >>\n"
+                                   "stream\n\0\1\2\3\nendstream\nendobj\n%%EOF\n";
+    const QByteArray pdf(pdfBytes, sizeof pdfBytes - 1);
+    makeFile(folder.path("manual.pdf"), pdf, false);
+    makeFile(folder.path("manual-x.pdf"), pdf, true);
+    QVERIFY(QFile::copy(shell(), folder.path("program.pdf")));
+    makeFile(folder.path("program-plain.pdf"), elfbytes::shell(), false);
+    makeFile(folder.path("readme-script.txt"), "#!/bin/sh\nexit 0\n", false);
+    makeFile(folder.path("setup.exe"), QByteArray("MZ\x90\0\3\0\0\0", 8), false);
+    makeFile(folder.path("notes.txt"), "Read me first.\n", false);
+    makeFile(folder.path("empty"), {}, false);
+    QVERIFY(QDir(folder.path(".")).mkdir("docs"));
+    makeFile(folder.path("docs/readme.html"), "<html><body>Read me</body></html>\n", false);
+    QTemporaryDir bin;
+    if (openerOnPath)
+        makeFile(bin.filePath("xdg-open"), "#!/bin/sh\n");
+    Environment environment;
+    environment.set("PATH", QFile::encodeName(bin.path()));
+
+    const programs::InstallerPlan plan = programs::planInstaller(commandLine, u"."_s);
+    QCOMPARE(plan.problem, problem);
+    QCOMPARE(plan.opening ? int(plan.opening->kind) : -1, opens);
+    if (!plan.opening)
+        return;
+    target.replace(u"{menu}"_s, QDir::currentPath());
+    QCOMPARE(plan.opening->target, target);
+    QCOMPARE(plan.opening->type, type);
+    QVERIFY(!plan.console.terminal);
+    if (plan.ok()) {
+        const programs::Command started = plan.started();
+        QCOMPARE(started.program, bin.filePath(u"xdg-open"_s));
+        QCOMPARE(started.arguments, QStringList{target});
+    }
+}
+
+// The opener starts as an installer starts: in the menu's folder, with the menu's environment
+// to the byte, and given exactly the absolute path or the address.
+void TestInstallerStart::openerGetsWhatIsOpened_data() {
+    QTest::addColumn<QString>("commandLine");
+    QTest::addColumn<QString>("given"); // "{menu}" for the menu's folder
+
+    QTest::newRow("a document") << "manual.pdf"
+                                << "{menu}/manual.pdf";
+    QTest::newRow("a document in a folder") << "./docs/notes.txt"
+                                            << "{menu}/docs/notes.txt";
+    QTest::newRow("a folder") << "docs"
+                              << "{menu}/docs";
+    QTest::newRow("the menu's folder") << "."
+                                       << "{menu}";
+    QTest::newRow("a web page") << "https://example.org/start"
+                                << "https://example.org/start";
+    QTest::newRow("a mail address") << "mailto:help@example.org"
+                                    << "mailto:help@example.org";
+}
+
+void TestInstallerStart::openerGetsWhatIsOpened() {
+    QFETCH(QString, commandLine);
+    QFETCH(QString, given);
+
+    MenuFolder folder;
+    makeFile(folder.path("manual.pdf"), "%PDF-1.4\n%%EOF\n", false);
+    QVERIFY(QDir(folder.path(".")).mkdir("docs"));
+    makeFile(folder.path("docs/notes.txt"), "Notes.\n", false);
+    QTemporaryDir bin;
+    const InstallerProbe probe(folder.path("records"));
+    probe.install(bin.filePath("xdg-open"));
+    Environment environment;
+    environment.set("PATH", QFile::encodeName(bin.path()) + ":/usr/bin:/bin");
+    // Not valid UTF-8: the opener gets the bytes, not what text would make of them.
+    environment.set("TAVELIN_PROBE_TAG", "caf\xe9");
+
+    const files::Outcome<qint64> started = programs::startCommandLine(commandLine);
+    QVERIFY2(started.ok(), qPrintable(started.reason()));
+
+    QTRY_COMPARE(probe.runCount(), 1);
+    const ProbeRun run = probe.runs().constFirst();
+    QCOMPARE(run.program, bin.filePath(u"xdg-open"_s));
+    QCOMPARE(run.arguments, QStringList{given.replace(u"{menu}"_s, QDir::currentPath())});
+    QCOMPARE(run.folder, QFileInfo(QDir::currentPath()).canonicalFilePath());
+    QCOMPARE(run.tagBytes, QByteArray("caf\xe9"));
+    QTRY_VERIFY(collected(started.value()));
+}
+
+// The opener asks nothing that could be answered No: where it finds no application, or the
+// application fails, its status says so, with a word on standard error or without.
+void TestInstallerStart::openerFailureIsHeard_data() {
+    QTest::addColumn<QByteArray>("opener");
+    QTest::addColumn<int>("status"); // 0: no failure is heard
+
+    QTest::newRow("no application, silent") << QByteArray("exit 3\n") << 3;
+    QTest::newRow("the application failed, silent") << QByteArray("exit 4\n") << 4;
+    QTest::newRow("no application, said")
+        << QByteArray("echo 'xdg-open: no method available' >&2\nexit 3\n") << 3;
+    QTest::newRow("opened") << QByteArray("exit 0\n") << 0;
+}
+
+void TestInstallerStart::openerFailureIsHeard() {
+    QFETCH(QByteArray, opener);
+    QFETCH(int, status);
+
+    MenuFolder folder;
+    makeFile(folder.path("manual.pdf"), "%PDF-1.4\n%%EOF\n", false);
+    QTemporaryDir bin;
+    makeFile(bin.filePath("xdg-open"), "#!/bin/sh\n" + opener);
+    Environment environment;
+    environment.set("PATH", QFile::encodeName(bin.path()) + ":/usr/bin:/bin");
+    StandardErrorCapture standardError;
+    QList<programs::QuickFailure> heard;
+    const files::Outcome<qint64> started = programs::startCommandLine(
+        u"manual.pdf"_s, [&heard](const programs::QuickFailure& failure) { heard << failure; });
+    QVERIFY2(started.ok(), qPrintable(started.reason()));
+
+    if (status == 0) {
+        QTRY_VERIFY(collected(started.value()));
+        // The report, were there one, comes from the event loop after the collection.
+        QTest::qWait(0);
+        QCOMPARE(heard.size(), 0);
+        return;
+    }
+    QTRY_COMPARE(heard.size(), 1);
+    QCOMPARE(heard.constFirst().status, status);
+    QCOMPARE(heard.constFirst().opener, u"xdg-open"_s);
+    QVERIFY(heard.constFirst().noTerminal.isEmpty());
 }
 
 // A program that names 65 000 libraries, each the start of a megabyte without an end, is

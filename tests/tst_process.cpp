@@ -239,8 +239,11 @@ void TestProcess::findProgram_data() {
     QTest::newRow("bare name beside the menu, also on PATH") << "both"
                                                              << "{menu}/both";
     QTest::newRow("bare name on PATH") << kOnPath << "{path}/" + kOnPath;
+    // A folder is opened, not run: found beside the menu, but never before a program on PATH.
     QTest::newRow("bare name of a folder beside the menu") << "folder"
-                                                           << "";
+                                                           << "{menu}/folder";
+    QTest::newRow("bare name on PATH, and a folder beside the menu") << "cat"
+                                                                     << "{cat}";
     QTest::newRow("bare name on PATH without execute permission") << "tavelin-probe-not-executable"
                                                                   << "";
     QTest::newRow("bare name nowhere") << "tavelin-probe-nowhere"
@@ -273,6 +276,7 @@ void TestProcess::findProgram() {
     makeExecutable(folder.path("both"));
     QVERIFY(QDir().mkpath(folder.path("bin")));
     QVERIFY(QDir().mkpath(folder.path("folder")));
+    QVERIFY(QDir().mkpath(folder.path("cat")));
     makeExecutable(folder.path("bin/tavelin-installer"));
     makeExecutable(folder.path("SH"));
     makeExecutable(folder.path("\u017fed"));
@@ -282,7 +286,8 @@ void TestProcess::findProgram() {
         return text.replace(QLatin1String("{menu}"), menu)
             .replace(QLatin1String("{path}"), m_pathDir.path())
             .replace(QLatin1String("{sh}"), QStandardPaths::findExecutable(QStringLiteral("sh")))
-            .replace(QLatin1String("{sed}"), QStandardPaths::findExecutable(QStringLiteral("sed")));
+            .replace(QLatin1String("{sed}"), QStandardPaths::findExecutable(QStringLiteral("sed")))
+            .replace(QLatin1String("{cat}"), QStandardPaths::findExecutable(QStringLiteral("cat")));
     };
     QCOMPARE(programs::findProgram(expand(program), menu), expand(found));
 }
@@ -386,7 +391,8 @@ void TestProcess::startFailure_data() {
     QTest::newRow("blanks only") << "   ";
     QTest::newRow("missing relative path") << "./nothing.sh -q";
     QTest::newRow("missing bare name") << "tavelin-probe-nowhere";
-    QTest::newRow("folder") << "./folder";
+    // A folder is opened, and the opener takes nothing after it.
+    QTest::newRow("folder with words after it") << "./folder --all";
     QTest::newRow("text without #! line") << "./no-interpreter";
 }
 
@@ -454,14 +460,15 @@ void TestProcess::startsAsTheKernelWould_data() {
                                                        << "" << QStringList() << "is cut short";
     QTest::newRow("truncated ELF") << "./truncated"
                                    << "" << QStringList() << "is cut short";
-    QTest::newRow("folder") << "./folder"
-                            << "" << QStringList() << "is a directory";
     QTest::newRow("FIFO with the bit") << "./fifo"
                                        << "" << QStringList() << "is not a regular file";
-    QTest::newRow("text without #! line") << "./notes.txt"
-                                          << "" << QStringList() << "without a #! line";
-    QTest::newRow("empty file") << "./empty"
-                                << "" << QStringList() << "is an empty file";
+    // Marked as programs, these are refused; without the mark they are documents, which the
+    // desktop's opener opens (tst_installerstart).
+    QTest::newRow("text without #! line, with the bit")
+        << "./notes.txt"
+        << "" << QStringList() << "without a #! line";
+    QTest::newRow("empty file with the bit") << "./empty"
+                                             << "" << QStringList() << "is an empty file";
     // The kernel refuses each of these, with the execute permission or without.
     QTest::newRow("ELF whose dynamic loader is a script")
         << "./script-loader"
@@ -512,7 +519,10 @@ void TestProcess::startsAsTheKernelWould() {
                                   QFileDevice::ReadOwner | QFileDevice::ExeOwner));
     folder.file("notes.txt", "echo started > started.txt\n");
     folder.file("empty", {});
-    QVERIFY(QDir().mkpath(folder.path("folder")));
+    for (const char* name : {"notes.txt", "empty"}) {
+        QVERIFY(QFile::setPermissions(folder.path(name),
+                                      QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+    }
     QCOMPARE(::mkfifo("fifo", 0700), 0);
     // Were the probe taken for the dynamic loader, it would record a run.
     folder.file("script-loader", elfbytes::withLoader(QFile::encodeName(folder.path("probe.sh"))));

@@ -63,10 +63,11 @@ public:
     bool type(const QString& text) const;
     // Gives the window the keyboard focus, as a window manager would on a click.
     bool focus(quint64 window) const;
+    // A window's title, as its program set it.
+    QString title(quint64 window) const;
 
 private:
     bool xdotool(const QStringList& arguments) const;
-    QString title(quint64 window) const;
 
     QProcess m_server;
     QString m_display;

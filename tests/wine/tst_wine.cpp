@@ -115,6 +115,8 @@ private slots:
     void installStartsTheEntrysInstaller_data();
     void installStartsTheEntrysInstaller();
     void installerPackageOpensWithMsiexec();
+    void documentsAndFoldersOpenAsExplorerOpensThem_data();
+    void documentsAndFoldersOpenAsExplorerOpensThem();
     void missingMenuFileIsReportedBeforeTheWindow();
     void badPictureIsReportedBeforeTheWindow();
     void missingInstallerIsReportedOnInstall();
@@ -415,6 +417,45 @@ void tst_Wine::installerPackageOpensWithMsiexec() {
     // The package installs its one file where its command line says.
     QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(target + QStringLiteral("/record.txt")), kTimeoutMs);
     QCOMPARE(m_x->visibleWindows(kTitle).size(), 1);
+}
+
+// A text file opens in the system's text viewer and a folder in its file manager: a window that
+// names it appears beside the menu, which stays as it was.
+void tst_Wine::documentsAndFoldersOpenAsExplorerOpensThem_data() {
+    QTest::addColumn<QByteArray>("command");
+    QTest::addColumn<QString>("named"); // a word of the new window's title
+
+    QTest::newRow("a text file") << QByteArray("ReadMe.txt") << QStringLiteral("ReadMe");
+    QTest::newRow("a folder, written with backslash")
+        << QByteArray(".\\Manuals") << QStringLiteral("Manuals");
+}
+
+void tst_Wine::documentsAndFoldersOpenAsExplorerOpensThem() {
+    QFETCH(QByteArray, command);
+    QFETCH(QString, named);
+    writeFile(QStringLiteral("ReadMe.txt"), "Read me first.\r\n");
+    writeFile(QStringLiteral("Manuals/Guide.txt"), "The guide.\r\n");
+    writeWindowsMenu({"setup.exe", command});
+    startTavelin();
+    QVERIFY(waitForMainWindow());
+    QVERIFY(hover(1));
+    QTRY_VERIFY_WITH_TIMEOUT(installShown(clientShot()), kTimeoutMs);
+
+    QVERIFY(m_x->movePointer(onScreen(kInstall.center())));
+    QVERIFY(m_x->click());
+
+    const auto opened = [this, &named] {
+        for (const quint64 window : m_x->visibleWindows()) {
+            const QString title = m_x->title(window);
+            if (title != kTitle && title.contains(named, Qt::CaseInsensitive))
+                return true;
+        }
+        return false;
+    };
+    QVERIFY2(QTest::qWaitFor(opened, kTimeoutMs), "no window shows what was opened");
+    QVERIFY(m_x->visibleWindows(QStringLiteral("Error 900")).isEmpty());
+    QCOMPARE(m_x->visibleWindows(kTitle).size(), 1);
+    QVERIFY(runs().isEmpty());
 }
 
 void tst_Wine::missingMenuFileIsReportedBeforeTheWindow() {
