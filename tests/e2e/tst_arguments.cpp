@@ -3,6 +3,7 @@
 // display at all, so that opening one would end the program with Qt's own error instead.
 
 #include "../installerprobe.h"
+#include "tests/e2e/mainwindow.h"
 #include "tests/e2e/xsession.h"
 
 #include <QDir>
@@ -20,10 +21,6 @@ using namespace Qt::StringLiterals;
 namespace {
 
 constexpr int kTimeoutMs = 10000;
-const QString kTitle = u"Tavelin v1.0"_s;
-// The first icon and INSTALL, from the top-left corner of the window's client area.
-constexpr QPoint kFirstIcon(30, 53);
-constexpr QRect kInstall(562, 490, 57, 17);
 
 // Where an invocation starts, and the folder that it names.
 enum class Place { Menu, Elsewhere, Parent };
@@ -193,7 +190,7 @@ void tst_Arguments::opensTheMenuOfTheFolder() {
 
     m_x = std::make_unique<XSession>();
     QString error;
-    QVERIFY2(m_x->start({1024, 768}, &error), qPrintable(error));
+    QVERIFY2(m_x->start(kScreenSize, &error), qPrintable(error));
     start(arguments, Place(place), m_x->environment());
     QVERIFY2(waitForWindow(title).isValid(), qPrintable(title + u" did not show"_s));
     QCOMPARE(m_tavelin->state(), QProcess::Running);
@@ -207,12 +204,12 @@ void tst_Arguments::folderArgumentStartsInstallersInTheFolder() {
     probe.install(folder(Place::Menu) + u"/setup.sh"_s);
     m_x = std::make_unique<XSession>();
     QString error;
-    QVERIFY2(m_x->start({1024, 768}, &error), qPrintable(error));
+    QVERIFY2(m_x->start(kScreenSize, &error), qPrintable(error));
     start({folder(Place::Menu)}, Place::Elsewhere, m_x->environment());
     const QRect window = waitForWindow(kTitle);
     QVERIFY(window.isValid());
 
-    QVERIFY(m_x->movePointer(window.topLeft() + kFirstIcon));
+    QVERIFY(m_x->movePointer(window.topLeft() + icon(0).center()));
     const QRect install = kInstall.translated(window.topLeft());
     QTRY_VERIFY_WITH_TIMEOUT(
         !m_x->grab(install).isNull() &&
@@ -232,7 +229,7 @@ void tst_Arguments::findMenuWithoutMediaOffersAFolderChooser() {
     }
     m_x = std::make_unique<XSession>();
     QString error;
-    QVERIFY2(m_x->start({1024, 768}, &error), qPrintable(error));
+    QVERIFY2(m_x->start(kScreenSize, &error), qPrintable(error));
     start({u"--find-menu"_s}, Place::Elsewhere, m_x->environment());
     const QString chooser = u"Tavelin: choose the menu's folder"_s;
     QVERIFY(waitForWindow(chooser).isValid());

@@ -6,6 +6,7 @@
 // must leave a whole bundle whatever happens to it.
 
 #include "../installerprobe.h"
+#include "tests/e2e/mainwindow.h"
 #include "tests/e2e/xsession.h"
 
 #include <QCryptographicHash>
@@ -30,11 +31,7 @@ using namespace Qt::StringLiterals;
 namespace {
 
 constexpr int kTimeoutMs = 20000;
-const QString kTitle = u"Tavelin v1.0"_s;
 const QString kCannotOpen = u"The menu cannot open"_s;
-// The first icon and INSTALL, from the top-left corner of the window's client area.
-constexpr QPoint kFirstIcon(30, 53);
-constexpr QRect kInstall(562, 490, 57, 17);
 
 void writeFile(const QString& path, const QByteArray& bytes) {
     QFile file(path);
@@ -285,7 +282,7 @@ void tst_Bundle::opensFromAStickWithoutExecuteBits() {
 
     m_x = std::make_unique<XSession>();
     QString error;
-    QVERIFY2(m_x->start({1024, 768}, &error), qPrintable(error));
+    QVERIFY2(m_x->start(kScreenSize, &error), qPrintable(error));
     // Everything that could lead to the build's own Qt points there: the loader's path, Qt's
     // plugin paths, and a platform that the bundle does not have.
     const QString qtLibraries = QLibraryInfo::path(QLibraryInfo::LibrariesPath);
@@ -350,7 +347,7 @@ void tst_Bundle::opensFromAStickWithoutExecuteBits() {
         QVERIFY2(fromTheBundle.contains(library), qPrintable(library + u" is not mapped"_s));
 
     // The menu installs: the picked entry's installer runs in the stick's folder.
-    QVERIFY(m_x->movePointer(window.topLeft() + kFirstIcon));
+    QVERIFY(m_x->movePointer(window.topLeft() + icon(0).center()));
     // INSTALL shows on the black panel once the entry is picked.
     QTRY_VERIFY_WITH_TIMEOUT(!m_x->grab(kInstall.translated(window.topLeft())).isNull() &&
                                  m_x->grab(kInstall.translated(window.topLeft()))
@@ -504,7 +501,7 @@ void tst_Bundle::saysWhyItCannotOpen() {
     if (display) {
         m_x = std::make_unique<XSession>();
         QString error;
-        QVERIFY2(m_x->start({1024, 768}, &error), qPrintable(error));
+        QVERIFY2(m_x->start(kScreenSize, &error), qPrintable(error));
         environment = m_x->environment();
     }
     for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "XDG_RUNTIME_DIR"}) {

@@ -3,6 +3,7 @@
 // judges only what a user could see or find: window titles and places, the colours on the
 // screen, and the files that started installers write.
 
+#include "tests/e2e/mainwindow.h"
 #include "tests/e2e/xsession.h"
 #include "tests/menutext.h"
 
@@ -18,43 +19,9 @@
 namespace {
 
 constexpr int kTimeoutMs = 10000;
-constexpr QSize kScreenSize(1024, 768);
-const QString kTitle = QStringLiteral("Tavelin v1.0");
-
-// The window's layout in pixels, from the top-left corner of its client area.
-constexpr QSize kWindowSize(636, 514);
-// The white panel inside its 2-pixel border, where the icons live.
-constexpr QRect kStrip(2, 26, 64, 479);
-// The black panel inside its border, and the preview picture in it.
-constexpr QRect kPreviewPanel(98, 26, 528, 483);
-constexpr QRect kPreview(106, 34, 513, 393);
-constexpr QRect kInstall(562, 490, 57, 17);
-constexpr QRect kScrollBar(72, 24, 17, 481);
 
 constexpr QRgb kBlack = qRgb(0, 0, 0);
 constexpr QRgb kDefaultPicture = qRgb(120, 110, 100);
-
-// Icons stand 120 twips from the strip's left edge and 700 twips apart from 100 twips down,
-// at 15 twips a pixel: 40 pixels square, 47 while hovered, growing right and down.
-// An icon's edges are rounded to pixels, not its size: enlarged, it reaches exactly to the top of
-// the next icon, and is 46 or 47 pixels tall by where it lies.
-QRect iconAtTwipTop(int twipTop, bool hovered = false) {
-    const int side = hovered ? 700 : 600;
-    const int top = qRound(twipTop / 15.0);
-    const int bottom = qRound((twipTop + side) / 15.0);
-    const int right = qRound((120 + side) / 15.0);
-    return {kStrip.left() + 8, kStrip.top() + top, right - 8, bottom - top};
-}
-
-QRect icon(int index, bool hovered = false) {
-    return iconAtTwipTop(700 * index + 100, hovered);
-}
-
-// A colour per entry, far apart in hue from its neighbours; none is grey, so none is the white
-// panel, the black one or the default picture.
-QRgb entryColor(int index) {
-    return QColor::fromHsv(index * 137 % 360, 200, 230).rgb();
-}
 
 // The smallest rectangle that holds every pixel of `color` inside `area`; null when none is.
 QRect boundsOf(const QImage& image, QRgb color, const QRect& area) {
@@ -250,8 +217,8 @@ void tst_E2e::startsCentredWithTheMenusIcons() {
     startTavelin();
 
     QVERIFY(waitForMainWindow());
-    QCOMPARE(m_window.size(), kWindowSize);
-    const QSize margin = (kScreenSize - kWindowSize) / 2;
+    QCOMPARE(m_window.size(), kClientSize);
+    const QSize margin = (kScreenSize - kClientSize) / 2;
     QCOMPARE(m_window.topLeft(), QPoint(margin.width(), margin.height()));
 
     for (int i = 0; i < 3; ++i)

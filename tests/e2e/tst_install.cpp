@@ -3,6 +3,7 @@
 // judged by the windows that come up and by what the installers write about how they were
 // started.
 
+#include "tests/e2e/mainwindow.h"
 #include "tests/e2e/xsession.h"
 #include "tests/menutext.h"
 
@@ -18,16 +19,10 @@
 namespace {
 
 constexpr int kTimeoutMs = 15000;
-constexpr QSize kScreenSize(1024, 768);
-const QString kTitle = QStringLiteral("Tavelin v1.0");
 const QString kProbeTitle = QStringLiteral("Window probe");
 
-// The preview panel's middle, in the window's client area, and INSTALL.
-constexpr QPoint kPreviewMiddle(362, 230);
-
-QRgb entryColor(int index) {
-    return QColor::fromHsv(index * 137 % 360, 200, 230).rgb();
-}
+// The preview's middle, in the window's client area.
+constexpr QPoint kPreviewMiddle = kPreview.center();
 
 // The terminals that the menu looks for, as the desktop's conventions name them.
 bool hasTerminal() {

@@ -10,6 +10,7 @@
 //   TAVELIN_BUNDLE_TOOL        the tavelin-bundle of the Linux build, with its tavelin beside it
 //   WINEPREFIX                 the Wine prefix to run in, made beforehand
 
+#include "tests/e2e/mainwindow.h"
 #include "tests/e2e/xsession.h"
 #include "tests/menutext.h"
 
@@ -27,33 +28,9 @@ namespace {
 
 // Wine starts slowly, all the more on a loaded machine.
 constexpr int kTimeoutMs = 60000;
-constexpr QSize kScreenSize(1024, 768);
-const QString kTitle = QStringLiteral("Tavelin v1.0");
-
-// The layout in pixels at Wine's 96 dots per inch, from the top-left corner of the client area,
-// as on Linux.
-constexpr QSize kClientSize(636, 514);
-constexpr QRect kStrip(2, 26, 64, 479);
-constexpr QRect kPreviewPanel(98, 26, 528, 483);
-constexpr QRect kPreview(106, 34, 513, 393);
-constexpr QRect kInstall(562, 490, 57, 17);
-constexpr QRect kName(88, 8, 529, 17);
 
 constexpr QRgb kBlack = qRgb(0, 0, 0);
 constexpr QRgb kDefaultPicture = qRgb(120, 110, 100);
-
-QRect icon(int index, bool hovered = false) {
-    const int twipTop = 700 * index + 100;
-    const int side = hovered ? 700 : 600;
-    const int top = qRound(twipTop / 15.0);
-    const int bottom = qRound((twipTop + side) / 15.0);
-    const int right = qRound((120 + side) / 15.0);
-    return {kStrip.left() + 8, kStrip.top() + top, right - 8, bottom - top};
-}
-
-QRgb entryColor(int index) {
-    return QColor::fromHsv(index * 137 % 360, 200, 230).rgb();
-}
 
 QRect boundsOf(const QImage& image, const QRect& area, const std::function<bool(QRgb)>& wanted) {
     QRect bounds;
