@@ -46,8 +46,6 @@ private:
     void writeMenu();
     QString folder(Place place) const;
     void start(const QStringList& arguments, Place place, const QProcessEnvironment& environment);
-    // Waits until exactly one window titled `title` maps, and returns where it is.
-    QRect waitForWindow(const QString& title) const;
 
     std::unique_ptr<XSession> m_x;
     std::unique_ptr<QTemporaryDir> m_root;
@@ -62,6 +60,8 @@ void tst_Arguments::init() {
 }
 
 void tst_Arguments::cleanup() {
+    if (m_x)
+        m_x->saveScreenOnFailure();
     if (m_tavelin) {
         m_tavelin->kill();
         m_tavelin->waitForFinished(kTimeoutMs);
@@ -99,19 +99,6 @@ void tst_Arguments::start(const QStringList& arguments, Place place,
     m_tavelin->setProcessEnvironment(environment);
     m_tavelin->start(QStringLiteral(TAVELIN_BINARY), arguments);
     QVERIFY2(m_tavelin->waitForStarted(kTimeoutMs), qPrintable(m_tavelin->errorString()));
-}
-
-QRect tst_Arguments::waitForWindow(const QString& title) const {
-    QRect window;
-    // The window, or the end of the process, or the time running out: the caller tells which.
-    (void)QTest::qWaitFor(
-        [&] {
-            const QList<quint64> windows = m_x->visibleWindows(title);
-            window = windows.size() == 1 ? m_x->geometry(windows.first()) : QRect();
-            return window.isValid() || m_tavelin->state() == QProcess::NotRunning;
-        },
-        kTimeoutMs);
-    return window;
 }
 
 void tst_Arguments::answersWithoutAWindow_data() {
@@ -192,7 +179,8 @@ void tst_Arguments::opensTheMenuOfTheFolder() {
     QString error;
     QVERIFY2(m_x->start(kScreenSize, &error), qPrintable(error));
     start(arguments, Place(place), m_x->environment());
-    QVERIFY2(waitForWindow(title).isValid(), qPrintable(title + u" did not show"_s));
+    QVERIFY2(m_x->waitForWindow(title, *m_tavelin, kTimeoutMs).isValid(),
+             qPrintable(title + u" did not show"_s));
     QCOMPARE(m_tavelin->state(), QProcess::Running);
     if (title == kTitle)
         QVERIFY(m_x->visibleWindows(u"Error 300"_s).isEmpty());
@@ -206,7 +194,7 @@ void tst_Arguments::folderArgumentStartsInstallersInTheFolder() {
     QString error;
     QVERIFY2(m_x->start(kScreenSize, &error), qPrintable(error));
     start({folder(Place::Menu)}, Place::Elsewhere, m_x->environment());
-    const QRect window = waitForWindow(kTitle);
+    const QRect window = m_x->waitForWindow(kTitle, *m_tavelin, kTimeoutMs);
     QVERIFY(window.isValid());
 
     QVERIFY(m_x->movePointer(window.topLeft() + icon(0).center()));
@@ -232,7 +220,7 @@ void tst_Arguments::findMenuWithoutMediaOffersAFolderChooser() {
     QVERIFY2(m_x->start(kScreenSize, &error), qPrintable(error));
     start({u"--find-menu"_s}, Place::Elsewhere, m_x->environment());
     const QString chooser = u"Tavelin: choose the menu's folder"_s;
-    QVERIFY(waitForWindow(chooser).isValid());
+    QVERIFY(m_x->waitForWindow(chooser, *m_tavelin, kTimeoutMs).isValid());
     QVERIFY(m_x->visibleWindows(kTitle).isEmpty());
     // Cancelling it ends the program without a menu; the key reaches it once it has the focus.
     QVERIFY(m_x->waitForFocus(chooser, kTimeoutMs));

@@ -212,6 +212,8 @@ void tst_Bundle::initTestCase() {
 }
 
 void tst_Bundle::cleanup() {
+    if (m_x)
+        m_x->saveScreenOnFailure();
     if (m_autorun) {
         // autorun.sh, the menu and any dialog are one session of their own.
         if (m_autorun->processId() > 0)
@@ -305,14 +307,7 @@ void tst_Bundle::opensFromAStickWithoutExecuteBits() {
                  {u"-c"_s, u"for stick in */; do exec sh \"${stick}autorun.sh\"; done"_s},
                  environment);
 
-    QRect window;
-    QVERIFY(QTest::qWaitFor(
-        [&] {
-            const QList<quint64> windows = m_x->visibleWindows(kTitle);
-            window = windows.size() == 1 ? m_x->geometry(windows.first()) : QRect();
-            return window.isValid() || m_autorun->state() == QProcess::NotRunning;
-        },
-        kTimeoutMs));
+    const QRect window = m_x->waitForWindow(kTitle, *m_autorun, kTimeoutMs);
     QVERIFY2(window.isValid(),
              "the menu's window did not map: " + m_autorun->readAllStandardError());
 

@@ -134,14 +134,8 @@ void tst_E2e::init() {
 }
 
 void tst_E2e::cleanup() {
-    // What the screen showed when a test failed, to see what went wrong.
-    if (QTest::currentTestFailed() && m_x) {
-        const QString shot = QDir::current().absoluteFilePath(
-            QStringLiteral("tst_e2e-%1.png")
-                .arg(QString::fromLatin1(QTest::currentTestFunction())));
-        if (m_x->grab(QRect(QPoint(), m_x->screenSize())).save(shot))
-            qInfo("The screen at the failure: %s", qPrintable(shot));
-    }
+    if (m_x)
+        m_x->saveScreenOnFailure();
     if (m_tavelin) {
         m_tavelin->kill();
         m_tavelin->waitForFinished(kTimeoutMs);

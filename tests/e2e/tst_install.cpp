@@ -97,13 +97,8 @@ void tst_Install::init() {
 }
 
 void tst_Install::cleanup() {
-    if (QTest::currentTestFailed() && m_x) {
-        const QString shot = QDir::current().absoluteFilePath(
-            QStringLiteral("tst_install-%1.png")
-                .arg(QString::fromLatin1(QTest::currentTestFunction())));
-        if (m_x->grab(QRect(QPoint(), m_x->screenSize())).save(shot))
-            qInfo("The screen at the failure: %s", qPrintable(shot));
-    }
+    if (m_x)
+        m_x->saveScreenOnFailure();
     if (m_tavelin) {
         m_tavelin->kill();
         m_tavelin->waitForFinished(kTimeoutMs);

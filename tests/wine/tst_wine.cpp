@@ -155,13 +155,8 @@ void tst_Wine::init() {
 }
 
 void tst_Wine::cleanup() {
-    if (QTest::currentTestFailed() && m_x) {
-        const QString shot = QDir::current().absoluteFilePath(
-            QStringLiteral("tst_wine-%1.png")
-                .arg(QString::fromLatin1(QTest::currentTestFunction())));
-        if (m_x->grab(QRect(QPoint(), m_x->screenSize())).save(shot))
-            qInfo("The screen at the failure: %s", qPrintable(shot));
-    }
+    if (m_x)
+        m_x->saveScreenOnFailure();
     endWine();
     m_x.reset();
     m_folder.reset();
