@@ -5,6 +5,7 @@
 
 #include "forms/messagebox.h"
 #include "tests/menutext.h"
+#include "tests/writefile.h"
 
 #include <QColor>
 #include <QDir>
@@ -38,10 +39,8 @@ public:
         QVERIFY(image.save(path(name), format));
     }
 
-    void file(const QString& name, const QByteArray& bytes) const {
-        QFile f(path(name));
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        QCOMPARE(f.write(bytes), bytes.size());
+    void file(const QString& name, const QByteArray& bytes, FileMode mode = FileMode::Plain) const {
+        writeFile(path(name), bytes, mode);
     }
 
     void menu(const QByteArray& bytes) const { file(QStringLiteral("arun.txt"), bytes); }

@@ -186,10 +186,7 @@ QList<int> zombieChildren() {
 }
 
 void writeScript(const MenuFolder& folder, const QString& name, const QByteArray& body) {
-    folder.file(name, "#!/bin/sh\n" + body);
-    QVERIFY(QFile::setPermissions(folder.path(name), QFileDevice::ReadOwner |
-                                                         QFileDevice::WriteOwner |
-                                                         QFileDevice::ExeOwner));
+    folder.file(name, "#!/bin/sh\n" + body, FileMode::Executable);
 }
 
 // Moves the pointer onto an icon as a user does. Qt drops a move to where the pointer already

@@ -7,6 +7,7 @@
 #include "tests/installerprobe.h"
 #include "tests/menufolder.h"
 #include "tests/standarderror.h"
+#include "tests/writefile.h"
 
 #include <QEventLoop>
 #include <QFileInfo>
@@ -25,17 +26,6 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-
-void makeFile(const QString& path, const QByteArray& content, bool executable = true) {
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    QCOMPARE(file.write(content), content.size());
-    file.close();
-    QFileDevice::Permissions permissions = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
-    if (executable)
-        permissions |= QFileDevice::ExeOwner;
-    QVERIFY(file.setPermissions(permissions));
-}
 
 // Sets environment variables for as long as it lives.
 class Environment {
@@ -169,7 +159,7 @@ void TestInstallerStart::findsTheDesktopsTerminal() {
 
     QTemporaryDir bin;
     for (const QString& name : installed)
-        makeFile(bin.filePath(name), "#!/bin/sh\n");
+        writeFile(bin.filePath(name), "#!/bin/sh\n", FileMode::Executable);
     Environment environment;
     environment.set("PATH", QFile::encodeName(bin.path()));
     environment.set("DISPLAY", display);
@@ -203,7 +193,8 @@ void TestInstallerStart::terminalRunsTheCommandAndHoldsAFailure() {
     MenuFolder folder;
     const InstallerProbe probe(folder.path("records"));
     probe.install(folder.path("recorder.sh"));
-    makeFile(folder.path("probe.sh"), "#!/bin/sh\n./recorder.sh \"$@\"\nexit " + exit + "\n");
+    writeFile(folder.path("probe.sh"), "#!/bin/sh\n./recorder.sh \"$@\"\nexit " + exit + "\n",
+              FileMode::Executable);
     const programs::Command command = programs::inTerminal(
         {u"./terminal"_s, {u"-e"_s}}, {u"./probe.sh"_s, {u"a b"_s, u"$HOME"_s, u"*"_s, u"-e"_s}});
     QCOMPARE(command.program, u"./terminal"_s);
@@ -250,19 +241,17 @@ void TestInstallerStart::consoleOrWindow() {
     QFETCH(QString, reason);
 
     MenuFolder folder;
-    makeFile(folder.path("setup.sh"), "#!/bin/sh\n");
-    makeFile(folder.path("plain.sh"), "#!/bin/sh\n", false);
-    makeFile(folder.path("dialog.sh"), "#!/bin/sh\nzenity --info\n");
-    makeFile(folder.path("dialog.desktop"),
-             "[Desktop Entry]\nType=Application\nName=Dialog\nExec=dialog.sh\nTerminal=false\n",
-             false);
+    writeFile(folder.path("setup.sh"), "#!/bin/sh\n", FileMode::Executable);
+    writeFile(folder.path("plain.sh"), "#!/bin/sh\n");
+    writeFile(folder.path("dialog.sh"), "#!/bin/sh\nzenity --info\n", FileMode::Executable);
+    writeFile(folder.path("dialog.desktop"),
+              "[Desktop Entry]\nType=Application\nName=Dialog\nExec=dialog.sh\nTerminal=false\n");
     QVERIFY(QFile::copy(shell(), folder.path("console")));
     QVERIFY(QFile::copy(displayProgram(), folder.path("windowed")));
     QVERIFY(QFile::copy(displayProgram(), folder.path("text-ui")));
     // The key counts in the desktop entry's own group only.
-    makeFile(folder.path("text-ui.desktop"),
-             "[Desktop Entry]\nName=Text\n Terminal = true\n[Desktop Action x]\nTerminal=false\n",
-             false);
+    writeFile(folder.path("text-ui.desktop"),
+              "[Desktop Entry]\nName=Text\n Terminal = true\n[Desktop Action x]\nTerminal=false\n");
 
     const programs::InstallerPlan plan = programs::planInstaller(commandLine, u"."_s);
     QVERIFY2(plan.ok(), qPrintable(plan.problem));
@@ -335,11 +324,12 @@ void TestInstallerStart::consoleInstallerStartsInTheTerminal() {
     const InstallerProbe probe(folder.path("records"));
     probe.install(folder.path("setup.sh"));
     probe.install(folder.path("windowed.sh"));
-    makeFile(folder.path("windowed.desktop"), "[Desktop Entry]\nTerminal=false\n", false);
+    writeFile(folder.path("windowed.desktop"), "[Desktop Entry]\nTerminal=false\n");
     QTemporaryDir bin;
     // The stand-in terminal notes that it ran, then runs what follows its -e.
-    makeFile(bin.filePath("x-terminal-emulator"),
-             "#!/bin/sh\n: > \"$TAVELIN_TERMINAL_RAN\"\nshift\nexec \"$@\"\n");
+    writeFile(bin.filePath("x-terminal-emulator"),
+              "#!/bin/sh\n: > \"$TAVELIN_TERMINAL_RAN\"\nshift\nexec \"$@\"\n",
+              FileMode::Executable);
     Environment environment;
     environment.set("PATH", QFile::encodeName(bin.path()) + ":/usr/bin:/bin");
     environment.set("DISPLAY", ":9");
@@ -414,11 +404,13 @@ void TestInstallerStart::planDecidesEveryStart() {
     QFETCH(bool, needsTerminal);
 
     MenuFolder folder;
-    makeFile(folder.path("installer"), content, executable);
+    writeFile(folder.path("installer"), content,
+              executable ? FileMode::Executable : FileMode::Plain);
     QTemporaryDir bin;
     // The stand-in terminal notes that it ran, then runs what follows its -e.
-    makeFile(bin.filePath("x-terminal-emulator"),
-             "#!/bin/sh\n: > \"$TAVELIN_TERMINAL_RAN\"\nshift\nexec \"$@\"\n");
+    writeFile(bin.filePath("x-terminal-emulator"),
+              "#!/bin/sh\n: > \"$TAVELIN_TERMINAL_RAN\"\nshift\nexec \"$@\"\n",
+              FileMode::Executable);
     Environment environment;
     environment.set("PATH", QFile::encodeName(bin.path()) + ":/usr/bin:/bin");
     environment.set("DISPLAY", terminalPresent ? QByteArray(":9") : QByteArray());
@@ -446,7 +438,8 @@ void TestInstallerStart::planDecidesEveryStart() {
 // decided after a bounded read, as one that names no display library.
 void TestInstallerStart::hostileLibraryListIsReadWithinBounds() {
     MenuFolder folder;
-    makeFile(folder.path("hostile"), elfbytes::manyNeededNames(65000, 1024 * 1024));
+    writeFile(folder.path("hostile"), elfbytes::manyNeededNames(65000, 1024 * 1024),
+              FileMode::Executable);
     const programs::InstallerPlan plan = programs::planInstaller(u"./hostile"_s, u"."_s);
     QVERIFY2(plan.ok(), qPrintable(plan.problem));
     QCOMPARE(plan.console.reason, u"it links no display library"_s);
@@ -480,7 +473,7 @@ void TestInstallerStart::quickFailureIsHeard() {
     QFETCH(QString, errorLines);
 
     MenuFolder folder;
-    makeFile(folder.path("fails.sh"), "#!/bin/sh\n" + script);
+    writeFile(folder.path("fails.sh"), "#!/bin/sh\n" + script, FileMode::Executable);
     StandardErrorCapture standardError;
     QList<programs::QuickFailure> heard;
     const files::Outcome<qint64> started = programs::startCommandLine(
@@ -512,7 +505,7 @@ void TestInstallerStart::endsThatAreNoFailure() {
     QFETCH(QByteArray, script);
     QFETCH(QString, said);
     MenuFolder folder;
-    makeFile(folder.path("ends.sh"), "#!/bin/sh\n" + script);
+    writeFile(folder.path("ends.sh"), "#!/bin/sh\n" + script, FileMode::Executable);
     StandardErrorCapture standardError;
     int heard = 0;
     const files::Outcome<qint64> started = programs::startCommandLine(
@@ -531,7 +524,8 @@ void TestInstallerStart::endsThatAreNoFailure() {
 // again: a second of the report's loop costs the menu next to no processor time.
 void TestInstallerStart::reportRunsWithTheWatchDone() {
     MenuFolder folder;
-    makeFile(folder.path("fails.sh"), "#!/bin/sh\necho broken >&2\nexit 3\n");
+    writeFile(folder.path("fails.sh"), "#!/bin/sh\necho broken >&2\nexit 3\n",
+              FileMode::Executable);
     StandardErrorCapture standardError;
     std::chrono::nanoseconds busy{-1};
     const auto processorTime = [] {
@@ -561,9 +555,10 @@ void TestInstallerStart::reportRunsWithTheWatchDone() {
 // still reaches the menu's standard error, and the installer writes on without harm.
 void TestInstallerStart::standardErrorOutlivesTheWatch() {
     MenuFolder folder;
-    makeFile(folder.path("slow.sh"),
-             "#!/bin/sh\necho early >&2\nwhile [ ! -e go ]; do sleep 0.1; done\n"
-             "echo late >&2 && : > wrote\nexit 4\n");
+    writeFile(folder.path("slow.sh"),
+              "#!/bin/sh\necho early >&2\nwhile [ ! -e go ]; do sleep 0.1; done\n"
+              "echo late >&2 && : > wrote\nexit 4\n",
+              FileMode::Executable);
     StandardErrorCapture standardError;
     int heard = 0;
     const files::Outcome<qint64> started = programs::startCommandLine(
@@ -573,7 +568,7 @@ void TestInstallerStart::standardErrorOutlivesTheWatch() {
     // The watch ends by itself, handing the installer's standard error to `cat`; the installer
     // goes on only after that.
     QTRY_VERIFY_WITH_TIMEOUT(hasChild("cat"), 3 * programs::kQuickExitMs);
-    makeFile(folder.path("go"), {});
+    writeFile(folder.path("go"), {}, FileMode::Executable);
 
     QTRY_VERIFY(collected(started.value()));
     QVERIFY(QFile::exists(folder.path("wrote")));

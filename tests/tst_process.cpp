@@ -20,15 +20,6 @@ namespace {
 
 const QString kOnPath = QStringLiteral("tavelin-probe-on-path");
 
-void makeExecutable(const QString& path, const QByteArray& content = "#!/bin/sh\n") {
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    QCOMPARE(file.write(content), content.size());
-    file.close();
-    QVERIFY(file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner |
-                                QFileDevice::ExeOwner));
-}
-
 // A copy of a real program of this machine (the shell, an ELF), without execute permission.
 void copyShell(const QString& path) {
     const QString shell =
@@ -89,8 +80,8 @@ private:
 
 void TestProcess::initTestCase() {
     QVERIFY(m_pathDir.isValid());
-    makeExecutable(m_pathDir.filePath(kOnPath));
-    makeExecutable(m_pathDir.filePath(QStringLiteral("both")));
+    writeFile(m_pathDir.filePath(kOnPath), "#!/bin/sh\n", FileMode::Executable);
+    writeFile(m_pathDir.filePath(QStringLiteral("both")), "#!/bin/sh\n", FileMode::Executable);
     QFile notExecutable(m_pathDir.filePath(QStringLiteral("tavelin-probe-not-executable")));
     QVERIFY(notExecutable.open(QIODevice::WriteOnly));
     m_oldPath = qgetenv("PATH");
@@ -269,13 +260,13 @@ void TestProcess::findProgram() {
     QFETCH(QString, found);
 
     MenuFolder folder;
-    makeExecutable(folder.path("setup.sh"));
-    makeExecutable(folder.path("both"));
+    writeFile(folder.path("setup.sh"), "#!/bin/sh\n", FileMode::Executable);
+    writeFile(folder.path("both"), "#!/bin/sh\n", FileMode::Executable);
     QVERIFY(QDir().mkpath(folder.path("bin")));
     QVERIFY(QDir().mkpath(folder.path("folder")));
-    makeExecutable(folder.path("bin/tavelin-installer"));
-    makeExecutable(folder.path("SH"));
-    makeExecutable(folder.path("\u017fed"));
+    writeFile(folder.path("bin/tavelin-installer"), "#!/bin/sh\n", FileMode::Executable);
+    writeFile(folder.path("SH"), "#!/bin/sh\n", FileMode::Executable);
+    writeFile(folder.path("\u017fed"), "#!/bin/sh\n", FileMode::Executable);
 
     const QString menu = QDir::currentPath();
     const auto expand = [&](QString text) {
@@ -396,7 +387,7 @@ void TestProcess::startFailure() {
     MenuFolder folder;
     const InstallerProbe probe(folder.path("records"));
     QVERIFY(QDir().mkpath(folder.path("folder")));
-    makeExecutable(folder.path("no-interpreter"), "echo started > started.txt\n");
+    writeFile(folder.path("no-interpreter"), "echo started > started.txt\n", FileMode::Executable);
 
     const files::Outcome<qint64> start = programs::startCommandLine(commandLine);
     QVERIFY(!start.ok());

@@ -5,6 +5,7 @@
 #include "../installerprobe.h"
 #include "tests/e2e/mainwindow.h"
 #include "tests/e2e/xsession.h"
+#include "tests/writefile.h"
 
 #include <QDir>
 #include <QFile>
@@ -87,9 +88,8 @@ void tst_Arguments::writeMenu() {
     QImage picture(64, 48, QImage::Format_RGB32);
     picture.fill(qRgb(200, 40, 40));
     QVERIFY(picture.save(folder(Place::Menu) + u"/icon.png"_s));
-    QFile menu(folder(Place::Menu) + u"/arun.txt"_s);
-    QVERIFY(menu.open(QIODevice::WriteOnly));
-    menu.write("icon.png\nPaint\nicon.png\n./setup.sh paint\n\"Paints\"\n");
+    writeFile(folder(Place::Menu) + u"/arun.txt"_s,
+              "icon.png\nPaint\nicon.png\n./setup.sh paint\n\"Paints\"\n");
 }
 
 void tst_Arguments::start(const QStringList& arguments, Place place,

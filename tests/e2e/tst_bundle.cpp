@@ -8,6 +8,7 @@
 #include "../installerprobe.h"
 #include "tests/e2e/mainwindow.h"
 #include "tests/e2e/xsession.h"
+#include "tests/writefile.h"
 
 #include <QCryptographicHash>
 #include <QDirIterator>
@@ -32,17 +33,6 @@ namespace {
 
 constexpr int kTimeoutMs = 20000;
 const QString kCannotOpen = u"The menu cannot open"_s;
-
-void writeFile(const QString& path, const QByteArray& bytes) {
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    QCOMPARE(file.write(bytes), bytes.size());
-}
-
-void writeScript(const QString& path, const QByteArray& text) {
-    writeFile(path, text);
-    QVERIFY(QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
-}
 
 void writePicture(const QString& path, QRgb color, const char* format) {
     QImage picture(64, 48, QImage::Format_RGB32);
@@ -138,7 +128,7 @@ void makeTools(const QString& folder, const QStringList& programs,
         QVERIFY(QFile::link(path, folder + u'/' + program));
     }
     for (const auto& [name, text] : scripts)
-        writeScript(folder + u'/' + name, text);
+        writeFile(folder + u'/' + name, text, FileMode::Executable);
 }
 
 // What autorun.sh runs besides the shell: its tools, never a dialog program unless asked for.

@@ -6,6 +6,7 @@
 #include "tests/e2e/mainwindow.h"
 #include "tests/e2e/xsession.h"
 #include "tests/menutext.h"
+#include "tests/writefile.h"
 
 #include <QColor>
 #include <QDir>
@@ -98,7 +99,6 @@ private slots:
 private:
     // The menu folder.
     QString path(const QString& name) const { return m_folder->filePath(name); }
-    void writeFile(const QString& name, const QByteArray& bytes);
     void writePicture(const QString& name, QRgb color);
     // The installer writes its arguments, one a line, to installed.txt in its working directory;
     // the file appears whole.
@@ -145,12 +145,6 @@ void tst_E2e::cleanup() {
     m_folder.reset();
 }
 
-void tst_E2e::writeFile(const QString& name, const QByteArray& bytes) {
-    QFile file(path(name));
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    QCOMPARE(file.write(bytes), bytes.size());
-}
-
 void tst_E2e::writePicture(const QString& name, QRgb color) {
     QImage picture(16, 12, QImage::Format_RGB32);
     picture.fill(color);
@@ -158,9 +152,10 @@ void tst_E2e::writePicture(const QString& name, QRgb color) {
 }
 
 void tst_E2e::writeInstaller(const QString& name) {
-    writeFile(name, "#!/bin/sh\n"
-                    "printf '%s\\n' \"$@\" > installed.part && mv installed.part installed.txt\n");
-    QVERIFY(QFile::setPermissions(path(name), QFile::permissions(path(name)) | QFile::ExeOwner));
+    writeFile(path(name),
+              "#!/bin/sh\n"
+              "printf '%s\\n' \"$@\" > installed.part && mv installed.part installed.txt\n",
+              FileMode::Executable);
 }
 
 void tst_E2e::writeMenu(const QList<Entry>& entries) {
@@ -171,7 +166,7 @@ void tst_E2e::writeMenu(const QList<Entry>& entries) {
         text.append({"Program " + number, entries[i].picture, entries[i].command,
                      "\"What program " + number + " does, in a few words\""});
     }
-    writeFile(QStringLiteral("arun.txt"), menuText("default.png", text));
+    writeFile(path(QStringLiteral("arun.txt")), menuText("default.png", text));
 }
 
 void tst_E2e::writeColorMenu(int n) {
@@ -306,7 +301,7 @@ void tst_E2e::missingMenuFileIsReportedBeforeTheWindow() {
 
 void tst_E2e::badPictureIsReportedBeforeTheWindow() {
     writePicture(QStringLiteral("icon0.png"), entryColor(0));
-    writeFile(QStringLiteral("bad.png"), "not a picture\n");
+    writeFile(path(QStringLiteral("bad.png")), "not a picture\n");
     writePicture(QStringLiteral("icon2.png"), entryColor(2));
     writeMenu({{"icon0.png", "./install.sh"},
                {"bad.png", "./install.sh"},
@@ -370,7 +365,7 @@ void tst_E2e::badCommandIsReportedOnInstall() {
     QFETCH(QString, key);
     QFETCH(QByteArray, reason);
     writePicture(QStringLiteral("icon0.png"), entryColor(0));
-    writeFile(QStringLiteral("setup.exe"), "MZ\x90");
+    writeFile(path(QStringLiteral("setup.exe")), "MZ\x90");
     writeMenu({{"icon0.png", command}});
     startTavelin(QProcess::SeparateChannels);
     QVERIFY(waitForMainWindow());

@@ -6,6 +6,7 @@
 #include "tests/e2e/mainwindow.h"
 #include "tests/e2e/xsession.h"
 #include "tests/menutext.h"
+#include "tests/writefile.h"
 
 #include <QDir>
 #include <QFile>
@@ -68,7 +69,6 @@ private slots:
 
 private:
     QString path(const QString& name) const { return m_folder->filePath(name); }
-    void writeFile(const QString& name, const QByteArray& bytes, bool executable = false);
     void writeMenu(const QList<QByteArray>& commands);
     void startTavelin(const QProcessEnvironment& environment);
     bool waitForMainWindow();
@@ -109,15 +109,6 @@ void tst_Install::cleanup() {
     m_folder.reset();
 }
 
-void tst_Install::writeFile(const QString& name, const QByteArray& bytes, bool executable) {
-    QFile file(path(name));
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    QCOMPARE(file.write(bytes), bytes.size());
-    file.close();
-    if (executable)
-        QVERIFY(file.setPermissions(file.permissions() | QFile::ExeOwner));
-}
-
 void tst_Install::writeMenu(const QList<QByteArray>& commands) {
     QList<MenuEntryText> entries;
     for (qsizetype i = 0; i < commands.size(); ++i) {
@@ -128,7 +119,7 @@ void tst_Install::writeMenu(const QList<QByteArray>& commands) {
         entries.append({"Program " + number, "icon" + number + ".png", commands[i],
                         "What program " + number + " does"});
     }
-    writeFile(QStringLiteral("arun.txt"), menuText({}, entries));
+    writeFile(path(QStringLiteral("arun.txt")), menuText({}, entries));
 }
 
 void tst_Install::startTavelin(const QProcessEnvironment& environment) {
@@ -182,13 +173,13 @@ QByteArray tst_Install::read(const QString& name) const {
 void tst_Install::consoleInstallerGetsATerminalAndTheKeys() {
     if (!hasTerminal())
         QSKIP("no terminal emulator is installed");
-    writeFile(QStringLiteral("ask.sh"),
+    writeFile(path(QStringLiteral("ask.sh")),
               "#!/bin/sh\n"
               "printf 'Install where? '\n"
               "read answer\n"
               "{ [ -t 0 ] && echo terminal || echo 'no terminal'; printf '%s\\n' \"$answer\" "
               "\"$@\"; } > asked.part && mv asked.part asked.txt\n",
-              true);
+              FileMode::Executable);
     writeMenu({"./ask.sh --quiet $HOME"});
     startTavelin(m_x->environment());
     QVERIFY(waitForMainWindow());
@@ -210,7 +201,8 @@ void tst_Install::consoleInstallerGetsATerminalAndTheKeys() {
 void tst_Install::terminalStaysOpenAfterAFailure() {
     if (!hasTerminal())
         QSKIP("no terminal emulator is installed");
-    writeFile(QStringLiteral("fails.sh"), "#!/bin/sh\n: > failed.txt\nexit 3\n", true);
+    writeFile(path(QStringLiteral("fails.sh")), "#!/bin/sh\n: > failed.txt\nexit 3\n",
+              FileMode::Executable);
     writeMenu({"./fails.sh"});
     startTavelin(m_x->environment());
     QVERIFY(waitForMainWindow());
@@ -245,9 +237,10 @@ void tst_Install::windowedProgramStartsWithoutATerminal() {
 // Return held for two seconds, repeating 30 times a second, starts the installer once; the held
 // key does repeat, as a held Down shows.
 void tst_Install::heldReturnInstallsOnce() {
-    writeFile(QStringLiteral("count.sh"), "#!/bin/sh\necho run >> runs.txt\n", true);
+    writeFile(path(QStringLiteral("count.sh")), "#!/bin/sh\necho run >> runs.txt\n",
+              FileMode::Executable);
     // Said to open its own window, so that no terminal window takes the keys.
-    writeFile(QStringLiteral("count.desktop"), "[Desktop Entry]\nTerminal=false\n");
+    writeFile(path(QStringLiteral("count.desktop")), "[Desktop Entry]\nTerminal=false\n");
     QList<QByteArray> commands;
     for (int i = 0; i < 12; ++i)
         commands << "./count.sh";
@@ -275,8 +268,9 @@ void tst_Install::heldReturnInstallsOnce() {
 // Without any terminal emulator, an installer that fails at once is reported by the menu with its
 // exit status, that it had no terminal where it needed one, and what it wrote to standard error.
 void tst_Install::failureAtOnceIsReportedWithoutATerminal() {
-    writeFile(QStringLiteral("fails.sh"),
-              "#!/bin/sh\necho 'setup: this computer is not supported' >&2\nexit 3\n", true);
+    writeFile(path(QStringLiteral("fails.sh")),
+              "#!/bin/sh\necho 'setup: this computer is not supported' >&2\nexit 3\n",
+              FileMode::Executable);
     writeMenu({"./fails.sh"});
     QProcessEnvironment environment = m_x->environment();
     environment.insert(QStringLiteral("PATH"), m_folder->filePath(QStringLiteral("no-such-bin")));

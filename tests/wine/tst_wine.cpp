@@ -13,6 +13,7 @@
 #include "tests/e2e/mainwindow.h"
 #include "tests/e2e/xsession.h"
 #include "tests/menutext.h"
+#include "tests/writefile.h"
 
 #include <QColor>
 #include <QDir>
@@ -100,7 +101,6 @@ private slots:
 
 private:
     QString path(const QString& name) const { return m_folder->filePath(name); }
-    void writeFile(const QString& name, const QByteArray& bytes);
     void writePicture(const QString& name, QRgb color, const char* format = "PNG");
     void copyInstaller(const QString& name);
     // A menu as Windows authors write them: CR LF line ends, pictures in a folder named with
@@ -177,13 +177,6 @@ void tst_Wine::endWine() {
     }
 }
 
-void tst_Wine::writeFile(const QString& name, const QByteArray& bytes) {
-    QDir().mkpath(QFileInfo(path(name)).path());
-    QFile file(path(name));
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    QCOMPARE(file.write(bytes), bytes.size());
-}
-
 void tst_Wine::writePicture(const QString& name, QRgb color, const char* format) {
     QDir().mkpath(QFileInfo(path(name)).path());
     QImage picture(16, 12, QImage::Format_RGB32);
@@ -209,7 +202,7 @@ void tst_Wine::writeWindowsMenu(const QList<QByteArray>& commands, const QByteAr
         entries.append({name + ' ' + number, "pictures\\" + picture.toLower(), commands[i],
                         "\"What program " + number + " does, in a few words\""});
     }
-    writeFile(QStringLiteral("arun.txt"), menuText("PICTURES\\welcome.png", entries));
+    writeFile(path(QStringLiteral("arun.txt")), menuText("PICTURES\\welcome.png", entries));
 }
 
 void tst_Wine::startTavelin(const QString& program) {
@@ -349,8 +342,8 @@ void tst_Wine::installStartsTheEntrysInstaller() {
     copyInstaller(QStringLiteral("Setup/Install.exe"));
     copyInstaller(QStringLiteral("Direct.exe"));
     const QByteArray batch = "@echo off\r\n\"%~dp0Setup\\Install.exe\" %*\r\n";
-    writeFile(QStringLiteral("setup.bat"), batch);
-    writeFile(QStringLiteral("setup.cmd"), batch);
+    writeFile(path(QStringLiteral("setup.bat")), batch);
+    writeFile(path(QStringLiteral("setup.cmd")), batch);
     writeWindowsMenu({"setup.exe", command});
     startTavelin();
     QVERIFY(waitForMainWindow());
@@ -402,7 +395,7 @@ void tst_Wine::missingMenuFileIsReportedBeforeTheWindow() {
 
 void tst_Wine::badPictureIsReportedBeforeTheWindow() {
     writeWindowsMenu({"setup.exe", "setup.exe", "setup.exe"});
-    writeFile(QStringLiteral("Pictures/Icon1.JPG"), "not a picture\r\n");
+    writeFile(path(QStringLiteral("Pictures/Icon1.JPG")), "not a picture\r\n");
     startTavelin();
 
     QTRY_COMPARE_WITH_TIMEOUT(m_x->visibleWindows(QStringLiteral("Error 500")).size(), 1,
