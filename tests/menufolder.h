@@ -19,6 +19,15 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+// The default picture's colour in the menus that the tests write.
+inline const QColor kDefaultColour(10, 120, 30);
+
+// The colour of entry `index`'s picture, so that pictures tell which icon they came from; the
+// colours repeat after 50 entries.
+inline QColor iconColour(int index) {
+    return QColor(200, 40, 5 * (index % 50));
+}
+
 class MenuFolder {
 public:
     MenuFolder()
@@ -44,6 +53,21 @@ public:
     }
 
     void menu(const QByteArray& bytes) const { file(QStringLiteral("arun.txt"), bytes); }
+
+    // A menu of entries "Program <i>", "Installs program <i>, quickly", each with a picture in
+    // iconColour(i) and started by `command`, and the default picture in kDefaultColour; then
+    // `tail`.
+    void colourMenu(int entries, const QByteArray& command, const QByteArray& tail = {}) const {
+        picture(QStringLiteral("default.png"), kDefaultColour);
+        QList<MenuEntryText> text;
+        for (int i = 0; i < entries; ++i) {
+            const QByteArray number = QByteArray::number(i);
+            picture(QString::fromLatin1("icon" + number + ".png"), iconColour(i));
+            text.append({"Program " + number, "icon" + number + ".png", command,
+                         "\"Installs program " + number + ", quickly\""});
+        }
+        menu(menuText("default.png", text) + tail);
+    }
 
     // A menu of n entries that all use one picture, one field a line; the default preview first.
     static QByteArray entries(int n, const QByteArray& defaultPicture = "default.png",
