@@ -6,6 +6,7 @@
 #include "tests/elfbytes.h"
 #include "tests/installerprobe.h"
 #include "tests/menufolder.h"
+#include "tests/scopedenvironment.h"
 #include "tests/standarderror.h"
 #include "tests/writefile.h"
 
@@ -26,32 +27,6 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-
-// Sets environment variables for as long as it lives.
-class Environment {
-public:
-    void set(const char* name, const QByteArray& value) {
-        if (!m_saved.contains(name))
-            m_saved.insert(name, qEnvironmentVariableIsSet(name)
-                                     ? std::optional<QByteArray>(qgetenv(name))
-                                     : std::nullopt);
-        if (value.isNull())
-            qunsetenv(name);
-        else
-            qputenv(name, value);
-    }
-    ~Environment() {
-        for (auto it = m_saved.cbegin(); it != m_saved.cend(); ++it) {
-            if (it.value())
-                qputenv(it.key().constData(), *it.value());
-            else
-                qunsetenv(it.key().constData());
-        }
-    }
-
-private:
-    QMap<QByteArray, std::optional<QByteArray>> m_saved;
-};
 
 // A real program of this machine that opens windows: it links Qt's GUI library.
 QString displayProgram() {
@@ -160,7 +135,7 @@ void TestInstallerStart::findsTheDesktopsTerminal() {
     QTemporaryDir bin;
     for (const QString& name : installed)
         writeFile(bin.filePath(name), "#!/bin/sh\n", FileMode::Executable);
-    Environment environment;
+    ScopedEnvironment environment;
     environment.set("PATH", QFile::encodeName(bin.path()));
     environment.set("DISPLAY", display);
     environment.set("WAYLAND_DISPLAY", {});
@@ -330,7 +305,7 @@ void TestInstallerStart::consoleInstallerStartsInTheTerminal() {
     writeFile(bin.filePath("x-terminal-emulator"),
               "#!/bin/sh\n: > \"$TAVELIN_TERMINAL_RAN\"\nshift\nexec \"$@\"\n",
               FileMode::Executable);
-    Environment environment;
+    ScopedEnvironment environment;
     environment.set("PATH", QFile::encodeName(bin.path()) + ":/usr/bin:/bin");
     environment.set("DISPLAY", ":9");
     environment.set("TAVELIN_TERMINAL_RAN", QFile::encodeName(folder.path("terminal-ran")));
@@ -411,7 +386,7 @@ void TestInstallerStart::planDecidesEveryStart() {
     writeFile(bin.filePath("x-terminal-emulator"),
               "#!/bin/sh\n: > \"$TAVELIN_TERMINAL_RAN\"\nshift\nexec \"$@\"\n",
               FileMode::Executable);
-    Environment environment;
+    ScopedEnvironment environment;
     environment.set("PATH", QFile::encodeName(bin.path()) + ":/usr/bin:/bin");
     environment.set("DISPLAY", terminalPresent ? QByteArray(":9") : QByteArray());
     environment.set("WAYLAND_DISPLAY", {});

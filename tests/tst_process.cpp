@@ -4,6 +4,7 @@
 #include "tests/elfbytes.h"
 #include "tests/installerprobe.h"
 #include "tests/menufolder.h"
+#include "tests/scopedenvironment.h"
 
 #include <QFileInfo>
 #include <QStandardPaths>
@@ -54,7 +55,6 @@ class TestProcess : public QObject {
 
 private slots:
     void initTestCase();
-    void cleanupTestCase();
     void splitCommandLine_data();
     void splitCommandLine();
     void findFile_data();
@@ -75,7 +75,7 @@ private slots:
 private:
     // A folder of its own put in front of PATH for the whole test.
     QTemporaryDir m_pathDir;
-    QByteArray m_oldPath;
+    ScopedEnvironment m_environment;
 };
 
 void TestProcess::initTestCase() {
@@ -84,12 +84,7 @@ void TestProcess::initTestCase() {
     writeFile(m_pathDir.filePath(QStringLiteral("both")), "#!/bin/sh\n", FileMode::Executable);
     QFile notExecutable(m_pathDir.filePath(QStringLiteral("tavelin-probe-not-executable")));
     QVERIFY(notExecutable.open(QIODevice::WriteOnly));
-    m_oldPath = qgetenv("PATH");
-    qputenv("PATH", QFile::encodeName(m_pathDir.path()) + ':' + m_oldPath);
-}
-
-void TestProcess::cleanupTestCase() {
-    qputenv("PATH", m_oldPath);
+    m_environment.set("PATH", QFile::encodeName(m_pathDir.path()) + ':' + qgetenv("PATH"));
 }
 
 void TestProcess::splitCommandLine_data() {
@@ -282,11 +277,12 @@ void TestProcess::startsDetachedWithArguments() {
     MenuFolder folder;
     const InstallerProbe probe(folder.path("records"));
     probe.install(folder.path("probe.sh"));
-    qputenv("TAVELIN_PROBE_TAG", "from the menu's environment");
-
-    const files::Outcome<qint64> start =
-        programs::startCommandLine(QStringLiteral("./probe.sh one \"two words\"  three"));
-    qunsetenv("TAVELIN_PROBE_TAG");
+    // The menu's environment while the installer starts.
+    const files::Outcome<qint64> start = [] {
+        ScopedEnvironment environment;
+        environment.set("TAVELIN_PROBE_TAG", "from the menu's environment");
+        return programs::startCommandLine(QStringLiteral("./probe.sh one \"two words\"  three"));
+    }();
 
     QVERIFY2(start.ok(), qPrintable(start.reason()));
     QVERIFY(start.value() > 0);
@@ -355,15 +351,14 @@ void TestProcess::installersGetTheStartersValues() {
     MenuFolder folder;
     const InstallerProbe probe(folder.path("records"));
     probe.install(folder.path("probe.sh"));
-    qputenv("TAVELIN_PROBE_TAG", "set for the menu alone");
-    qputenv("TAVELIN_RESTORE", "TAVELIN_PROBE_TAG");
-    if (!saved.isEmpty())
-        qputenv("TAVELIN_SAVED_TAVELIN_PROBE_TAG", saved);
-
-    const files::Outcome<qint64> start = programs::startCommandLine(QStringLiteral("./probe.sh"));
-    qunsetenv("TAVELIN_PROBE_TAG");
-    qunsetenv("TAVELIN_RESTORE");
-    qunsetenv("TAVELIN_SAVED_TAVELIN_PROBE_TAG");
+    // The menu's environment while the installer starts.
+    const files::Outcome<qint64> start = [&saved] {
+        ScopedEnvironment environment;
+        environment.set("TAVELIN_PROBE_TAG", "set for the menu alone");
+        environment.set("TAVELIN_RESTORE", "TAVELIN_PROBE_TAG");
+        environment.set("TAVELIN_SAVED_TAVELIN_PROBE_TAG", saved.isEmpty() ? QByteArray() : saved);
+        return programs::startCommandLine(QStringLiteral("./probe.sh"));
+    }();
 
     QVERIFY2(start.ok(), qPrintable(start.reason()));
     QTRY_COMPARE(probe.runCount(), 1);
