@@ -28,7 +28,7 @@ enum class Place { Menu, Elsewhere, Parent };
 
 } // namespace
 
-class tst_Arguments : public QObject {
+class TestArguments : public QObject {
     Q_OBJECT
 
 private slots:
@@ -53,14 +53,14 @@ private:
     std::unique_ptr<QProcess> m_tavelin;
 };
 
-void tst_Arguments::init() {
+void TestArguments::init() {
     m_root = std::make_unique<QTemporaryDir>();
     QVERIFY(m_root->isValid());
     QVERIFY(QDir().mkpath(folder(Place::Menu)));
     QVERIFY(QDir().mkpath(folder(Place::Elsewhere)));
 }
 
-void tst_Arguments::cleanup() {
+void TestArguments::cleanup() {
     if (m_x)
         m_x->saveScreenOnFailure();
     if (m_tavelin) {
@@ -72,7 +72,7 @@ void tst_Arguments::cleanup() {
     m_root.reset();
 }
 
-QString tst_Arguments::folder(Place place) const {
+QString TestArguments::folder(Place place) const {
     switch (place) {
     case Place::Menu:
         return m_root->filePath(u"Démo stick"_s);
@@ -84,7 +84,7 @@ QString tst_Arguments::folder(Place place) const {
     return {};
 }
 
-void tst_Arguments::writeMenu() {
+void TestArguments::writeMenu() {
     QImage picture(64, 48, QImage::Format_RGB32);
     picture.fill(qRgb(200, 40, 40));
     QVERIFY(picture.save(folder(Place::Menu) + u"/icon.png"_s));
@@ -92,7 +92,7 @@ void tst_Arguments::writeMenu() {
               "icon.png\nPaint\nicon.png\n./setup.sh paint\n\"Paints\"\n");
 }
 
-void tst_Arguments::start(const QStringList& arguments, Place place,
+void TestArguments::start(const QStringList& arguments, Place place,
                           const QProcessEnvironment& environment) {
     m_tavelin = std::make_unique<QProcess>();
     m_tavelin->setWorkingDirectory(folder(place));
@@ -101,7 +101,7 @@ void tst_Arguments::start(const QStringList& arguments, Place place,
     QVERIFY2(m_tavelin->waitForStarted(kTimeoutMs), qPrintable(m_tavelin->errorString()));
 }
 
-void tst_Arguments::answersWithoutAWindow_data() {
+void TestArguments::answersWithoutAWindow_data() {
     QTest::addColumn<QStringList>("arguments");
     QTest::addColumn<int>("exitCode");
     QTest::addColumn<QString>("out");
@@ -124,7 +124,7 @@ void tst_Arguments::answersWithoutAWindow_data() {
                             << u"tavelin: Démo stick/arun.txt is not a folder\n"_s;
 }
 
-void tst_Arguments::answersWithoutAWindow() {
+void TestArguments::answersWithoutAWindow() {
     QFETCH(QStringList, arguments);
     QFETCH(int, exitCode);
     QFETCH(QString, out);
@@ -151,7 +151,7 @@ void tst_Arguments::answersWithoutAWindow() {
         QVERIFY2(errors.startsWith(err), qPrintable(errors));
 }
 
-void tst_Arguments::opensTheMenuOfTheFolder_data() {
+void TestArguments::opensTheMenuOfTheFolder_data() {
     QTest::addColumn<QStringList>("arguments");
     QTest::addColumn<int>("place");
     QTest::addColumn<QString>("title");
@@ -168,7 +168,7 @@ void tst_Arguments::opensTheMenuOfTheFolder_data() {
     QTest::newRow("folder after --") << QStringList{u"--"_s, menu} << int(Place::Parent) << kTitle;
 }
 
-void tst_Arguments::opensTheMenuOfTheFolder() {
+void TestArguments::opensTheMenuOfTheFolder() {
     QFETCH(QStringList, arguments);
     QFETCH(int, place);
     QFETCH(QString, title);
@@ -186,7 +186,7 @@ void tst_Arguments::opensTheMenuOfTheFolder() {
         QVERIFY(m_x->visibleWindows(u"Error 300"_s).isEmpty());
 }
 
-void tst_Arguments::folderArgumentStartsInstallersInTheFolder() {
+void TestArguments::folderArgumentStartsInstallersInTheFolder() {
     writeMenu();
     const InstallerProbe probe(m_root->filePath(u"records"_s));
     probe.install(folder(Place::Menu) + u"/setup.sh"_s);
@@ -210,7 +210,7 @@ void tst_Arguments::folderArgumentStartsInstallersInTheFolder() {
     QCOMPARE(probe.runs().first().arguments, QStringList{u"paint"_s});
 }
 
-void tst_Arguments::findMenuWithoutMediaOffersAFolderChooser() {
+void TestArguments::findMenuWithoutMediaOffersAFolderChooser() {
     for (const QStorageInfo& volume : QStorageInfo::mountedVolumes()) {
         if (QFileInfo(QDir(volume.rootPath()).filePath(u"arun.txt"_s)).isFile())
             QSKIP("a mounted file system has a menu at its root");
@@ -236,7 +236,7 @@ int main(int argc, char* argv[]) {
         std::printf("Skipped: not installed: %s\n", qPrintable(missing.join(u", "_s)));
         return 77;
     }
-    tst_Arguments test;
+    TestArguments test;
     return QTest::qExec(&test, argc, argv);
 }
 

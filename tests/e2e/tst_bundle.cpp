@@ -136,7 +136,7 @@ const QStringList kAutorunTools{u"uname"_s, u"mktemp"_s, u"cp"_s, u"chmod"_s, u"
 
 } // namespace
 
-class tst_Bundle : public QObject {
+class TestBundle : public QObject {
     Q_OBJECT
 
 private slots:
@@ -173,7 +173,7 @@ private:
     std::unique_ptr<QProcess> m_autorun;
 };
 
-void tst_Bundle::initTestCase() {
+void TestBundle::initTestCase() {
     QVERIFY(m_template.isValid());
     m_stick = m_template.filePath(u"stick"_s);
     QVERIFY(QDir().mkpath(m_stick + u"/pictures"_s));
@@ -201,7 +201,7 @@ void tst_Bundle::initTestCase() {
                           u"pictures"_s, u"setup.sh"_s, u"welcome.jpg"_s}));
 }
 
-void tst_Bundle::cleanup() {
+void TestBundle::cleanup() {
     if (m_x)
         m_x->saveScreenOnFailure();
     if (m_autorun) {
@@ -215,7 +215,7 @@ void tst_Bundle::cleanup() {
     m_media.reset();
 }
 
-void tst_Bundle::bundle(const QStringList& arguments, int exitCode, QByteArray* output,
+void TestBundle::bundle(const QStringList& arguments, int exitCode, QByteArray* output,
                         const QProcessEnvironment& environment) {
     QProcess tool;
     tool.setProcessEnvironment(environment);
@@ -229,7 +229,7 @@ void tst_Bundle::bundle(const QStringList& arguments, int exitCode, QByteArray* 
              output->constData());
 }
 
-void tst_Bundle::copyStick(const QString& parent, const QByteArray& name) {
+void TestBundle::copyStick(const QString& parent, const QByteArray& name) {
     const QString copy = parent + u"/copy"_s;
     QCOMPARE(QProcess::execute(u"cp"_s, {u"-R"_s, m_stick, copy}), 0);
     removeExecuteBits(copy);
@@ -239,7 +239,7 @@ void tst_Bundle::copyStick(const QString& parent, const QByteArray& name) {
              0);
 }
 
-void tst_Bundle::startAutorun(const QString& folder, const QStringList& command,
+void TestBundle::startAutorun(const QString& folder, const QStringList& command,
                               const QProcessEnvironment& environment) {
     m_autorun = std::make_unique<QProcess>();
     m_autorun->setWorkingDirectory(folder);
@@ -249,7 +249,7 @@ void tst_Bundle::startAutorun(const QString& folder, const QStringList& command,
     QVERIFY2(m_autorun->waitForStarted(kTimeoutMs), qPrintable(m_autorun->errorString()));
 }
 
-void tst_Bundle::opensFromAStickWithoutExecuteBits_data() {
+void TestBundle::opensFromAStickWithoutExecuteBits_data() {
     QTest::addColumn<QByteArray>("name");        // the stick's folder
     QTest::addColumn<QString>("platform");       // the caller's QT_QPA_PLATFORM; empty: none
     QTest::addColumn<bool>("elsewhereOnCdpath"); // CDPATH leads to a folder of the same name
@@ -261,7 +261,7 @@ void tst_Bundle::opensFromAStickWithoutExecuteBits_data() {
     QTest::newRow("CDPATH") << QByteArray("stick") << QString() << true;
 }
 
-void tst_Bundle::opensFromAStickWithoutExecuteBits() {
+void TestBundle::opensFromAStickWithoutExecuteBits() {
     QFETCH(QByteArray, name);
     QFETCH(QString, platform);
     QFETCH(bool, elsewhereOnCdpath);
@@ -366,7 +366,7 @@ void tst_Bundle::opensFromAStickWithoutExecuteBits() {
 
 // Under a Wayland compositor with no X server (weston, headless), the menu runs on Qt's Wayland
 // platform, from the bundle.
-void tst_Bundle::opensOnWaylandWithoutX() {
+void TestBundle::opensOnWaylandWithoutX() {
     if (QStandardPaths::findExecutable(u"weston"_s).isEmpty())
         QSKIP("weston is not installed");
     m_media = std::make_unique<QTemporaryDir>();
@@ -407,7 +407,7 @@ void tst_Bundle::opensOnWaylandWithoutX() {
     QVERIFY(weston.waitForFinished(kTimeoutMs));
 }
 
-void tst_Bundle::saysWhyItCannotOpen_data() {
+void TestBundle::saysWhyItCannotOpen_data() {
     // A file of the bundle to remove (-name) or spoil (~name); empty: none. A library that is
     // missing from the bundle comes from the machine, where it is there.
     QTest::addColumn<QString>("damage");
@@ -447,7 +447,7 @@ void tst_Bundle::saysWhyItCannotOpen_data() {
         << QString() << true << u"ppc64le"_s << all.mid(0, 1) << u"notify-send"_s << processor;
 }
 
-void tst_Bundle::saysWhyItCannotOpen() {
+void TestBundle::saysWhyItCannotOpen() {
     QFETCH(QString, damage);
     QFETCH(bool, display);
     QFETCH(QString, machine);
@@ -532,7 +532,7 @@ void tst_Bundle::saysWhyItCannotOpen() {
     }
 }
 
-void tst_Bundle::refusesAFolderWithoutMenu() {
+void TestBundle::refusesAFolderWithoutMenu() {
     m_media = std::make_unique<QTemporaryDir>();
     QByteArray output;
     bundle({m_media->path()}, 1, &output);
@@ -549,7 +549,7 @@ void tst_Bundle::refusesAFolderWithoutMenu() {
     QVERIFY2(output.contains("unknown option --bogus"), output.constData());
 }
 
-void tst_Bundle::bundlesTheFolderNamedExactly() {
+void TestBundle::bundlesTheFolderNamedExactly() {
     m_media = std::make_unique<QTemporaryDir>();
     const QString named = m_media->filePath(u"stick\n"_s);
     const QString sibling = m_media->filePath(u"stick"_s);
@@ -564,13 +564,13 @@ void tst_Bundle::bundlesTheFolderNamedExactly() {
     QVERIFY(!QFile::exists(sibling + u"/.tavelin"_s));
 }
 
-void tst_Bundle::refusesAnAutorunThatIsNotAFile_data() {
+void TestBundle::refusesAnAutorunThatIsNotAFile_data() {
     QTest::addColumn<QString>("kind");
     QTest::newRow("FIFO") << u"fifo"_s;
     QTest::newRow("link to /dev/zero") << u"zero"_s;
 }
 
-void tst_Bundle::refusesAnAutorunThatIsNotAFile() {
+void TestBundle::refusesAnAutorunThatIsNotAFile() {
     QFETCH(QString, kind);
     m_media = std::make_unique<QTemporaryDir>();
     writeFile(m_media->filePath(u"arun.txt"_s), "\n");
@@ -587,7 +587,7 @@ void tst_Bundle::refusesAnAutorunThatIsNotAFile() {
 
 // A copy of the bundled stick, bundled again with one of tavelin-bundle's tools replaced by a
 // script that interrupts or kills it, or that loses what it writes.
-void tst_Bundle::keepsAWholeBundleWhenInterrupted_data() {
+void TestBundle::keepsAWholeBundleWhenInterrupted_data() {
     QTest::addColumn<QString>("tool");
     QTest::addColumn<QByteArray>("script"); // run after the real tool, with its arguments
     QTest::addColumn<int>("exitCode");      // of tavelin-bundle
@@ -610,7 +610,7 @@ void tst_Bundle::keepsAWholeBundleWhenInterrupted_data() {
         << 1 << false;
 }
 
-void tst_Bundle::keepsAWholeBundleWhenInterrupted() {
+void TestBundle::keepsAWholeBundleWhenInterrupted() {
     QFETCH(QString, tool);
     QFETCH(QByteArray, script);
     QFETCH(int, exitCode);
@@ -666,7 +666,7 @@ void tst_Bundle::keepsAWholeBundleWhenInterrupted() {
 // Every program and library goes on the stick without its symbols, however the tools' output
 // reaches the bundler. readelf writes a large file's sections in several pieces; here its output
 // ends in a megabyte of blank lines, so a reader that stops at the first match always cuts it off.
-void tst_Bundle::stripsEveryCopyWhateverItsToolsTiming() {
+void TestBundle::stripsEveryCopyWhateverItsToolsTiming() {
     m_media = std::make_unique<QTemporaryDir>();
     const QString stick = m_media->filePath(u"stick"_s);
     QCOMPARE(QProcess::execute(u"cp"_s, {u"-R"_s, m_stick, stick}), 0);
@@ -712,7 +712,7 @@ int main(int argc, char* argv[]) {
     // than QtTest's five minutes for a test function that runs it twice.
     if (!qEnvironmentVariableIsSet("QTEST_FUNCTION_TIMEOUT"))
         qputenv("QTEST_FUNCTION_TIMEOUT", "1800000");
-    tst_Bundle test;
+    TestBundle test;
     return QTest::qExec(&test, argc, argv);
 }
 #include "tst_bundle.moc"

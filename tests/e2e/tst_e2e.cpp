@@ -75,7 +75,7 @@ struct Entry {
 
 } // namespace
 
-class tst_E2e : public QObject {
+class TestE2e : public QObject {
     Q_OBJECT
 
 private slots:
@@ -124,7 +124,7 @@ private:
     QRect m_window;
 };
 
-void tst_E2e::init() {
+void TestE2e::init() {
     m_x = std::make_unique<XSession>();
     QString error;
     QVERIFY2(m_x->start(kScreenSize, &error), qPrintable(error));
@@ -133,7 +133,7 @@ void tst_E2e::init() {
     m_window = {};
 }
 
-void tst_E2e::cleanup() {
+void TestE2e::cleanup() {
     if (m_x)
         m_x->saveScreenOnFailure();
     if (m_tavelin) {
@@ -145,20 +145,20 @@ void tst_E2e::cleanup() {
     m_folder.reset();
 }
 
-void tst_E2e::writePicture(const QString& name, QRgb color) {
+void TestE2e::writePicture(const QString& name, QRgb color) {
     QImage picture(16, 12, QImage::Format_RGB32);
     picture.fill(color);
     QVERIFY(picture.save(path(name), "PNG"));
 }
 
-void tst_E2e::writeInstaller(const QString& name) {
+void TestE2e::writeInstaller(const QString& name) {
     writeFile(path(name),
               "#!/bin/sh\n"
               "printf '%s\\n' \"$@\" > installed.part && mv installed.part installed.txt\n",
               FileMode::Executable);
 }
 
-void tst_E2e::writeMenu(const QList<Entry>& entries) {
+void TestE2e::writeMenu(const QList<Entry>& entries) {
     writePicture(QStringLiteral("default.png"), kDefaultPicture);
     QList<MenuEntryText> text;
     for (qsizetype i = 0; i < entries.size(); ++i) {
@@ -169,7 +169,7 @@ void tst_E2e::writeMenu(const QList<Entry>& entries) {
     writeFile(path(QStringLiteral("arun.txt")), menuText("default.png", text));
 }
 
-void tst_E2e::writeColorMenu(int n) {
+void TestE2e::writeColorMenu(int n) {
     QList<Entry> entries;
     for (int i = 0; i < n; ++i) {
         const QByteArray picture = "icon" + QByteArray::number(i) + ".png";
@@ -180,7 +180,7 @@ void tst_E2e::writeColorMenu(int n) {
     writeMenu(entries);
 }
 
-void tst_E2e::startTavelin(QProcess::ProcessChannelMode channels) {
+void TestE2e::startTavelin(QProcess::ProcessChannelMode channels) {
     m_tavelin = std::make_unique<QProcess>();
     m_tavelin->setWorkingDirectory(m_folder->path());
     m_tavelin->setProcessEnvironment(m_x->environment());
@@ -189,7 +189,7 @@ void tst_E2e::startTavelin(QProcess::ProcessChannelMode channels) {
     QVERIFY2(m_tavelin->waitForStarted(kTimeoutMs), qPrintable(m_tavelin->errorString()));
 }
 
-bool tst_E2e::waitForMainWindow() {
+bool TestE2e::waitForMainWindow() {
     return QTest::qWaitFor(
         [this] {
             const QList<quint64> windows = m_x->visibleWindows(kTitle);
@@ -201,7 +201,7 @@ bool tst_E2e::waitForMainWindow() {
         kTimeoutMs);
 }
 
-void tst_E2e::startsCentredWithTheMenusIcons() {
+void TestE2e::startsCentredWithTheMenusIcons() {
     writeColorMenu(3);
     startTavelin();
 
@@ -218,7 +218,7 @@ void tst_E2e::startsCentredWithTheMenusIcons() {
     QVERIFY(!installShown(shot));
 }
 
-void tst_E2e::hoverEnlargesTheIconAndPreviewsIt() {
+void TestE2e::hoverEnlargesTheIconAndPreviewsIt() {
     writeColorMenu(3);
     startTavelin();
     QVERIFY(waitForMainWindow());
@@ -235,7 +235,7 @@ void tst_E2e::hoverEnlargesTheIconAndPreviewsIt() {
     QCOMPARE(boundsOf(shot, entryColor(2), kStrip), icon(2));
 }
 
-void tst_E2e::installStartsTheEntrysInstaller_data() {
+void TestE2e::installStartsTheEntrysInstaller_data() {
     QTest::addColumn<int>("entry");
     QTest::addColumn<QByteArray>("written");
 
@@ -247,7 +247,7 @@ void tst_E2e::installStartsTheEntrysInstaller_data() {
     QTest::newRow("written on Windows, not executable") << 1 << QByteArray("second\n");
 }
 
-void tst_E2e::installStartsTheEntrysInstaller() {
+void TestE2e::installStartsTheEntrysInstaller() {
     QFETCH(int, entry);
     QFETCH(QByteArray, written);
     for (int i = 0; i < 3; ++i)
@@ -277,7 +277,7 @@ void tst_E2e::installStartsTheEntrysInstaller() {
     QCOMPARE(m_tavelin->state(), QProcess::Running);
 }
 
-void tst_E2e::missingMenuFileIsReportedBeforeTheWindow() {
+void TestE2e::missingMenuFileIsReportedBeforeTheWindow() {
     startTavelin();
 
     QVERIFY(m_x->waitForFocus(QStringLiteral("Error 300"), kTimeoutMs));
@@ -299,7 +299,7 @@ void tst_E2e::missingMenuFileIsReportedBeforeTheWindow() {
     QCOMPARE(m_tavelin->state(), QProcess::Running);
 }
 
-void tst_E2e::badPictureIsReportedBeforeTheWindow() {
+void TestE2e::badPictureIsReportedBeforeTheWindow() {
     writePicture(QStringLiteral("icon0.png"), entryColor(0));
     writeFile(path(QStringLiteral("bad.png")), "not a picture\n");
     writePicture(QStringLiteral("icon2.png"), entryColor(2));
@@ -321,7 +321,7 @@ void tst_E2e::badPictureIsReportedBeforeTheWindow() {
 
 // The report box closes, the window opens with the keyboard, and the keys pick among the icons
 // read before the report as in any other window.
-void tst_E2e::keysWorkAfterAReportAtStart() {
+void TestE2e::keysWorkAfterAReportAtStart() {
     writePicture(QStringLiteral("icon0.png"), entryColor(0));
     writePicture(QStringLiteral("icon1.png"), entryColor(1));
     writeMenu({{"icon0.png", "./install.sh"},
@@ -348,7 +348,7 @@ void tst_E2e::keysWorkAfterAReportAtStart() {
     QCOMPARE(m_tavelin->exitCode(), 0);
 }
 
-void tst_E2e::badCommandIsReportedOnInstall_data() {
+void TestE2e::badCommandIsReportedOnInstall_data() {
     QTest::addColumn<QByteArray>("command");
     QTest::addColumn<QString>("key");
     QTest::addColumn<QByteArray>("reason"); // on standard error, after the command line's place
@@ -360,7 +360,7 @@ void tst_E2e::badCommandIsReportedOnInstall_data() {
         << QByteArray("program \"./setup.exe\" is a Windows program, which cannot run here");
 }
 
-void tst_E2e::badCommandIsReportedOnInstall() {
+void TestE2e::badCommandIsReportedOnInstall() {
     QFETCH(QByteArray, command);
     QFETCH(QString, key);
     QFETCH(QByteArray, reason);
@@ -391,7 +391,7 @@ void tst_E2e::badCommandIsReportedOnInstall() {
                              kTimeoutMs);
 }
 
-void tst_E2e::thumbDragBringsTheLastIconIntoViewAndCancelsTheSelection() {
+void TestE2e::thumbDragBringsTheLastIconIntoViewAndCancelsTheSelection() {
     constexpr int kEntries = 60;
     writeColorMenu(kEntries);
     startTavelin();
@@ -422,7 +422,7 @@ void tst_E2e::thumbDragBringsTheLastIconIntoViewAndCancelsTheSelection() {
     QCOMPARE(boundsOf(windowShot(), entryColor(0), kStrip), QRect());
 }
 
-void tst_E2e::keysSelectScrollAndInstall() {
+void TestE2e::keysSelectScrollAndInstall() {
     constexpr int kEntries = 20;
     writeColorMenu(kEntries);
     startTavelin();
@@ -468,7 +468,7 @@ void tst_E2e::keysSelectScrollAndInstall() {
     QCOMPARE(m_tavelin->state(), QProcess::Running);
 }
 
-void tst_E2e::wheelAndArrowScrollByAPitch() {
+void TestE2e::wheelAndArrowScrollByAPitch() {
     writeColorMenu(20);
     startTavelin();
     QVERIFY(waitForMainWindow());
@@ -500,7 +500,7 @@ void tst_E2e::wheelAndArrowScrollByAPitch() {
     QVERIFY(!installShown(windowShot()));
 }
 
-void tst_E2e::escapeClosesTheMenu() {
+void TestE2e::escapeClosesTheMenu() {
     writeColorMenu(3);
     startTavelin();
     QVERIFY(waitForMainWindow());
@@ -520,7 +520,7 @@ int main(int argc, char* argv[]) {
         std::printf("Skipped: not installed: %s\n", qPrintable(missing.join(QLatin1String(", "))));
         return 77;
     }
-    tst_E2e test;
+    TestE2e test;
     return QTest::qExec(&test, argc, argv);
 }
 

@@ -53,7 +53,7 @@ int childrenOf(qint64 pid) {
 
 } // namespace
 
-class tst_Install : public QObject {
+class TestInstall : public QObject {
     Q_OBJECT
 
 private slots:
@@ -82,13 +82,13 @@ private:
     QRect m_window;
 };
 
-void tst_Install::initTestCase() {
+void TestInstall::initTestCase() {
     const QStringList missing = XSession::missingTools();
     if (!missing.isEmpty())
         QSKIP(qPrintable(QStringLiteral("not installed: ") + missing.join(QLatin1String(", "))));
 }
 
-void tst_Install::init() {
+void TestInstall::init() {
     m_x = std::make_unique<XSession>();
     QString error;
     QVERIFY2(m_x->start(kScreenSize, &error), qPrintable(error));
@@ -96,7 +96,7 @@ void tst_Install::init() {
     QVERIFY(m_folder->isValid());
 }
 
-void tst_Install::cleanup() {
+void TestInstall::cleanup() {
     if (m_x)
         m_x->saveScreenOnFailure();
     if (m_tavelin) {
@@ -109,7 +109,7 @@ void tst_Install::cleanup() {
     m_folder.reset();
 }
 
-void tst_Install::writeMenu(const QList<QByteArray>& commands) {
+void TestInstall::writeMenu(const QList<QByteArray>& commands) {
     QList<MenuEntryText> entries;
     for (qsizetype i = 0; i < commands.size(); ++i) {
         const QByteArray number = QByteArray::number(i);
@@ -122,7 +122,7 @@ void tst_Install::writeMenu(const QList<QByteArray>& commands) {
     writeFile(path(QStringLiteral("arun.txt")), menuText({}, entries));
 }
 
-void tst_Install::startTavelin(const QProcessEnvironment& environment) {
+void TestInstall::startTavelin(const QProcessEnvironment& environment) {
     m_tavelin = std::make_unique<QProcess>();
     m_tavelin->setWorkingDirectory(m_folder->path());
     m_tavelin->setProcessEnvironment(environment);
@@ -130,7 +130,7 @@ void tst_Install::startTavelin(const QProcessEnvironment& environment) {
     QVERIFY2(m_tavelin->waitForStarted(kTimeoutMs), qPrintable(m_tavelin->errorString()));
 }
 
-bool tst_Install::waitForMainWindow() {
+bool TestInstall::waitForMainWindow() {
     return QTest::qWaitFor(
         [this] {
             const QList<quint64> windows = m_x->visibleWindows(kTitle);
@@ -143,7 +143,7 @@ bool tst_Install::waitForMainWindow() {
 }
 
 // Picks the entry with the keyboard, as a user of the keyboard does, and presses Return once.
-bool tst_Install::install(int entry) {
+bool TestInstall::install(int entry) {
     for (int i = 0; i <= entry; ++i) {
         if (!m_x->pressKey(QStringLiteral("Down")))
             return false;
@@ -156,21 +156,21 @@ bool tst_Install::install(int entry) {
     return m_x->pressKey(QStringLiteral("Return"));
 }
 
-QList<quint64> tst_Install::otherWindows() const {
+QList<quint64> TestInstall::otherWindows() const {
     QList<quint64> windows = m_x->visibleWindows();
     for (const quint64 menu : m_x->visibleWindows(kTitle))
         windows.removeAll(menu);
     return windows;
 }
 
-QByteArray tst_Install::read(const QString& name) const {
+QByteArray TestInstall::read(const QString& name) const {
     QFile file(path(name));
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 // A script that asks a question starts in a terminal window, and what the user types there
 // reaches it; the window closes when it succeeds.
-void tst_Install::consoleInstallerGetsATerminalAndTheKeys() {
+void TestInstall::consoleInstallerGetsATerminalAndTheKeys() {
     if (!hasTerminal())
         QSKIP("no terminal emulator is installed");
     writeFile(path(QStringLiteral("ask.sh")),
@@ -198,7 +198,7 @@ void tst_Install::consoleInstallerGetsATerminalAndTheKeys() {
 }
 
 // A console installer that fails leaves its terminal open, saying so, until Return is pressed.
-void tst_Install::terminalStaysOpenAfterAFailure() {
+void TestInstall::terminalStaysOpenAfterAFailure() {
     if (!hasTerminal())
         QSKIP("no terminal emulator is installed");
     writeFile(path(QStringLiteral("fails.sh")), "#!/bin/sh\n: > failed.txt\nexit 3\n",
@@ -220,7 +220,7 @@ void tst_Install::terminalStaysOpenAfterAFailure() {
 }
 
 // A program that opens its own window is started by the menu itself: no terminal comes up.
-void tst_Install::windowedProgramStartsWithoutATerminal() {
+void TestInstall::windowedProgramStartsWithoutATerminal() {
     QVERIFY(QFile::copy(QStringLiteral(TAVELIN_WINDOW_PROBE), path(QStringLiteral("setup"))));
     writeMenu({"./setup --lang en"});
     startTavelin(m_x->environment());
@@ -236,7 +236,7 @@ void tst_Install::windowedProgramStartsWithoutATerminal() {
 
 // Return held for two seconds, repeating 30 times a second, starts the installer once; the held
 // key does repeat, as a held Down shows.
-void tst_Install::heldReturnInstallsOnce() {
+void TestInstall::heldReturnInstallsOnce() {
     writeFile(path(QStringLiteral("count.sh")), "#!/bin/sh\necho run >> runs.txt\n",
               FileMode::Executable);
     // Said to open its own window, so that no terminal window takes the keys.
@@ -267,7 +267,7 @@ void tst_Install::heldReturnInstallsOnce() {
 
 // Without any terminal emulator, an installer that fails at once is reported by the menu with its
 // exit status, that it had no terminal where it needed one, and what it wrote to standard error.
-void tst_Install::failureAtOnceIsReportedWithoutATerminal() {
+void TestInstall::failureAtOnceIsReportedWithoutATerminal() {
     writeFile(path(QStringLiteral("fails.sh")),
               "#!/bin/sh\necho 'setup: this computer is not supported' >&2\nexit 3\n",
               FileMode::Executable);
@@ -299,5 +299,5 @@ void tst_Install::failureAtOnceIsReportedWithoutATerminal() {
     QCOMPARE(m_tavelin->state(), QProcess::Running);
 }
 
-QTEST_GUILESS_MAIN(tst_Install)
+QTEST_GUILESS_MAIN(TestInstall)
 #include "tst_install.moc"

@@ -80,7 +80,7 @@ QString windowsPath(const QString& path) {
 
 } // namespace
 
-class tst_Wine : public QObject {
+class TestWine : public QObject {
     Q_OBJECT
 
 private slots:
@@ -130,7 +130,7 @@ private:
     QRect m_client;
 };
 
-void tst_Wine::initTestCase() {
+void TestWine::initTestCase() {
     const QStringList missing = XSession::missingTools();
     QVERIFY2(missing.isEmpty(), qPrintable(missing.join(u' ')));
     m_exe = qEnvironmentVariable("TAVELIN_WINDOWS_EXE");
@@ -140,7 +140,7 @@ void tst_Wine::initTestCase() {
     QVERIFY2(QFileInfo(qEnvironmentVariable("WINEPREFIX")).isDir(), "WINEPREFIX is no folder");
 }
 
-void tst_Wine::init() {
+void TestWine::init() {
     m_x = std::make_unique<XSession>();
     QString error;
     QVERIFY2(m_x->start(kScreenSize, &error), qPrintable(error));
@@ -154,7 +154,7 @@ void tst_Wine::init() {
     m_client = {};
 }
 
-void tst_Wine::cleanup() {
+void TestWine::cleanup() {
     if (m_x)
         m_x->saveScreenOnFailure();
     endWine();
@@ -164,7 +164,7 @@ void tst_Wine::cleanup() {
 }
 
 // Ends every program of the prefix, the menu and what it started, before their X server goes.
-void tst_Wine::endWine() {
+void TestWine::endWine() {
     QProcess server;
     server.setProcessEnvironment(m_wine);
     server.start(QStringLiteral("wineserver"), {QStringLiteral("-k")});
@@ -177,19 +177,19 @@ void tst_Wine::endWine() {
     }
 }
 
-void tst_Wine::writePicture(const QString& name, QRgb color, const char* format) {
+void TestWine::writePicture(const QString& name, QRgb color, const char* format) {
     QDir().mkpath(QFileInfo(path(name)).path());
     QImage picture(16, 12, QImage::Format_RGB32);
     picture.fill(color);
     QVERIFY(picture.save(path(name), format));
 }
 
-void tst_Wine::copyInstaller(const QString& name) {
+void TestWine::copyInstaller(const QString& name) {
     QDir().mkpath(QFileInfo(path(name)).path());
     QVERIFY(QFile::copy(m_installer, path(name)));
 }
 
-void tst_Wine::writeWindowsMenu(const QList<QByteArray>& commands, const QByteArray& name) {
+void TestWine::writeWindowsMenu(const QList<QByteArray>& commands, const QByteArray& name) {
     writePicture(QStringLiteral("Pictures/Welcome.png"), kDefaultPicture);
     QList<MenuEntryText> entries;
     for (qsizetype i = 0; i < commands.size(); ++i) {
@@ -205,7 +205,7 @@ void tst_Wine::writeWindowsMenu(const QList<QByteArray>& commands, const QByteAr
     writeFile(path(QStringLiteral("arun.txt")), menuText("PICTURES\\welcome.png", entries));
 }
 
-void tst_Wine::startTavelin(const QString& program) {
+void TestWine::startTavelin(const QString& program) {
     m_tavelin = std::make_unique<QProcess>();
     m_tavelin->setWorkingDirectory(m_folder->path());
     m_tavelin->setProcessEnvironment(m_wine);
@@ -216,7 +216,7 @@ void tst_Wine::startTavelin(const QString& program) {
 
 // Finds the main window and, inside it, the client area: the default picture fills the preview,
 // which lies at a known place in the client area, whether Wine draws a frame or not.
-bool tst_Wine::waitForMainWindow() {
+bool TestWine::waitForMainWindow() {
     return QTest::qWaitFor(
         [this] {
             const QList<quint64> windows = m_x->visibleWindows(kTitle);
@@ -233,7 +233,7 @@ bool tst_Wine::waitForMainWindow() {
         kTimeoutMs);
 }
 
-bool tst_Wine::closeReport(const QString& title) const {
+bool TestWine::closeReport(const QString& title) const {
     QList<quint64> boxes;
     if (!QTest::qWaitFor([&] { return (boxes = m_x->visibleWindows(title)).size() == 1; },
                          kTimeoutMs))
@@ -243,7 +243,7 @@ bool tst_Wine::closeReport(const QString& title) const {
            QTest::qWaitFor([&] { return m_x->visibleWindows(title).isEmpty(); }, kTimeoutMs);
 }
 
-QList<Run> tst_Wine::runs() const {
+QList<Run> TestWine::runs() const {
     QList<Run> runs;
     const QDir dir(m_records->path());
     for (const QString& name : dir.entryList({QStringLiteral("run.*")}, QDir::Files)) {
@@ -266,7 +266,7 @@ QList<Run> tst_Wine::runs() const {
     return runs;
 }
 
-void tst_Wine::menuWrittenOnWindowsOpensCentred() {
+void TestWine::menuWrittenOnWindowsOpensCentred() {
     writeWindowsMenu({"setup.exe", "setup.exe", "setup.exe"});
     startTavelin();
 
@@ -289,7 +289,7 @@ void tst_Wine::menuWrittenOnWindowsOpensCentred() {
                             .arg(frame.height())));
 }
 
-void tst_Wine::hoverShowsThePictureAndTheName() {
+void TestWine::hoverShowsThePictureAndTheName() {
     writeWindowsMenu({"setup.exe", "setup.exe", "setup.exe"},
                      "WWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWW");
     startTavelin();
@@ -311,7 +311,7 @@ void tst_Wine::hoverShowsThePictureAndTheName() {
     QCOMPARE(boundsOf(clientShot(), entryColor(0), kStrip), icon(0));
 }
 
-void tst_Wine::installStartsTheEntrysInstaller_data() {
+void TestWine::installStartsTheEntrysInstaller_data() {
     QTest::addColumn<QByteArray>("command");
     QTest::addColumn<QString>("program");
     QTest::addColumn<QStringList>("arguments");
@@ -335,7 +335,7 @@ void tst_Wine::installStartsTheEntrysInstaller_data() {
         << QStringList{"three"};
 }
 
-void tst_Wine::installStartsTheEntrysInstaller() {
+void TestWine::installStartsTheEntrysInstaller() {
     QFETCH(QByteArray, command);
     QFETCH(QString, program);
     QFETCH(QStringList, arguments);
@@ -362,7 +362,7 @@ void tst_Wine::installStartsTheEntrysInstaller() {
     QCOMPARE(m_tavelin->state(), QProcess::Running);
 }
 
-void tst_Wine::installerPackageOpensWithMsiexec() {
+void TestWine::installerPackageOpensWithMsiexec() {
     const QString package = qEnvironmentVariable("TAVELIN_WINDOWS_MSI");
     QVERIFY2(QFile::exists(package), "TAVELIN_WINDOWS_MSI names no file");
     QVERIFY(QFile::copy(package, path(QStringLiteral("Probe.msi"))));
@@ -382,7 +382,7 @@ void tst_Wine::installerPackageOpensWithMsiexec() {
     QCOMPARE(m_x->visibleWindows(kTitle).size(), 1);
 }
 
-void tst_Wine::missingMenuFileIsReportedBeforeTheWindow() {
+void TestWine::missingMenuFileIsReportedBeforeTheWindow() {
     startTavelin();
 
     QTRY_COMPARE_WITH_TIMEOUT(m_x->visibleWindows(QStringLiteral("Error 300")).size(), 1,
@@ -393,7 +393,7 @@ void tst_Wine::missingMenuFileIsReportedBeforeTheWindow() {
     QTRY_COMPARE_WITH_TIMEOUT(m_x->visibleWindows(kTitle).size(), 1, kTimeoutMs);
 }
 
-void tst_Wine::badPictureIsReportedBeforeTheWindow() {
+void TestWine::badPictureIsReportedBeforeTheWindow() {
     writeWindowsMenu({"setup.exe", "setup.exe", "setup.exe"});
     writeFile(path(QStringLiteral("Pictures/Icon1.JPG")), "not a picture\r\n");
     startTavelin();
@@ -408,7 +408,7 @@ void tst_Wine::badPictureIsReportedBeforeTheWindow() {
     QCOMPARE(boundsOf(clientShot(), entryColor(2), kStrip), QRect());
 }
 
-void tst_Wine::missingInstallerIsReportedOnInstall() {
+void TestWine::missingInstallerIsReportedOnInstall() {
     writeWindowsMenu({"Setup\\not-there.exe /S"});
     startTavelin();
     QVERIFY(waitForMainWindow());
@@ -424,7 +424,7 @@ void tst_Wine::missingInstallerIsReportedOnInstall() {
     QVERIFY(runs().isEmpty());
 }
 
-void tst_Wine::keysSelectAndInstall() {
+void TestWine::keysSelectAndInstall() {
     copyInstaller(QStringLiteral("Setup/Install.exe"));
     writeWindowsMenu(
         {"Setup\\Install.exe zero", "Setup\\Install.exe one", "Setup\\Install.exe two"});
@@ -453,7 +453,7 @@ void tst_Wine::keysSelectAndInstall() {
     QTRY_VERIFY_WITH_TIMEOUT(m_x->visibleWindows(kTitle).isEmpty(), kTimeoutMs);
 }
 
-void tst_Wine::stickMadeByTheBundleOpensAndInstalls() {
+void TestWine::stickMadeByTheBundleOpensAndInstalls() {
     const QString tool = qEnvironmentVariable("TAVELIN_BUNDLE_TOOL");
     QVERIFY2(QFile::exists(tool), "TAVELIN_BUNDLE_TOOL names no file");
     copyInstaller(QStringLiteral("Setup/Install.exe"));
@@ -489,5 +489,5 @@ void tst_Wine::stickMadeByTheBundleOpensAndInstalls() {
     QCOMPARE(runs().first().arguments, QStringList{"from-stick"});
 }
 
-QTEST_GUILESS_MAIN(tst_Wine)
+QTEST_GUILESS_MAIN(TestWine)
 #include "tst_wine.moc"
