@@ -61,14 +61,7 @@ void TestArguments::init() {
 }
 
 void TestArguments::cleanup() {
-    if (m_x)
-        m_x->saveScreenOnFailure();
-    if (m_tavelin) {
-        m_tavelin->kill();
-        m_tavelin->waitForFinished(kTimeoutMs);
-        m_tavelin.reset();
-    }
-    m_x.reset();
+    endXTest(m_x, m_tavelin);
     m_root.reset();
 }
 

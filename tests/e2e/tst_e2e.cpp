@@ -134,14 +134,7 @@ void TestE2e::init() {
 }
 
 void TestE2e::cleanup() {
-    if (m_x)
-        m_x->saveScreenOnFailure();
-    if (m_tavelin) {
-        m_tavelin->kill();
-        m_tavelin->waitForFinished(kTimeoutMs);
-        m_tavelin.reset();
-    }
-    m_x.reset();
+    endXTest(m_x, m_tavelin);
     m_folder.reset();
 }
 

@@ -97,15 +97,7 @@ void TestInstall::init() {
 }
 
 void TestInstall::cleanup() {
-    if (m_x)
-        m_x->saveScreenOnFailure();
-    if (m_tavelin) {
-        m_tavelin->kill();
-        m_tavelin->waitForFinished(kTimeoutMs);
-        m_tavelin.reset();
-    }
-    // The installers' windows go with their X server.
-    m_x.reset();
+    endXTest(m_x, m_tavelin);
     m_folder.reset();
 }
 

@@ -206,6 +206,17 @@ void XSession::saveScreenOnFailure() const {
         qInfo("The screen at the failure: %s", qPrintable(shot));
 }
 
+void endXTest(std::unique_ptr<XSession>& session, std::unique_ptr<QProcess>& program) {
+    if (session)
+        session->saveScreenOnFailure();
+    if (program) {
+        program->kill();
+        program->waitForFinished(kTimeoutMs);
+        program.reset();
+    }
+    session.reset();
+}
+
 bool XSession::xdotool(const QStringList& arguments) const {
     QProcess tool;
     tool.setProcessEnvironment(environment());

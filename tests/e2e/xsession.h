@@ -13,6 +13,8 @@
 #include <QRect>
 #include <QStringList>
 
+#include <memory>
+
 struct _XDisplay; // Xlib's Display, kept out of this header: its macros clash with Qt's names.
 
 class XSession {
@@ -82,3 +84,8 @@ private:
     unsigned long m_netWmName = 0;
     unsigned long m_utf8String = 0;
 };
+
+// The end of an end-to-end test function, for cleanup(): the screen of a failed test is saved
+// while the windows are there, then the program under test is killed, then the server stops,
+// and the windows of what the program started go with it. Either may be null.
+void endXTest(std::unique_ptr<XSession>& session, std::unique_ptr<QProcess>& program);
