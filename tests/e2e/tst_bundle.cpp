@@ -399,7 +399,15 @@ void TestBundle::opensOnWaylandWithoutX() {
     QVERIFY2(m_autorun->state() == QProcess::Running, m_autorun->readAllStandardError());
     QVERIFY(loaded().contains(u"libqwayland-generic.so"_s));
     QVERIFY(!loaded().contains(u"libqxcb.so"_s));
-    QTest::qWait(1000);
+    // The window draws its first frame into memory that it shares with the compositor (a memfd,
+    // or a deleted file where there is none), and the menu runs on.
+    const auto drawn = [&loaded] {
+        const QStringList names = loaded();
+        return std::any_of(names.begin(), names.end(), [](const QString& name) {
+            return name.startsWith(u"memfd:wayland-shm"_s) || name.startsWith(u"wayland-shm-"_s);
+        });
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(drawn() || m_autorun->state() == QProcess::NotRunning, kTimeoutMs);
     QCOMPARE(m_autorun->state(), QProcess::Running);
     ::kill(-pid_t(m_autorun->processId()), SIGKILL);
     m_autorun->waitForFinished(kTimeoutMs);
