@@ -9,6 +9,8 @@
 #   --qt-only   build (or check) the cached Qt and stop
 set -euo pipefail
 cd "$(dirname "$0")/.."
+# shellcheck source=scripts/packages.sh
+source scripts/packages.sh
 
 qt=${TAVELIN_QT_WINDOWS:-${XDG_CACHE_HOME:-$HOME/.cache}/tavelin/qt-6.4.2-mingw-static}
 build=$(realpath -m "${TAVELIN_WINDOWS_BUILD_DIR:-build-windows}")
@@ -19,18 +21,8 @@ sudo=()
 [ "$(id -u)" -eq 0 ] || sudo=(sudo)
 # The host tools (moc, rcc, uic) and their CMake packages come from the Linux Qt of the same version.
 # libpng-dev: the headers of the libpng that the static Qt carries.
-packages=(g++-mingw-w64-x86-64-posix ninja-build cmake qt6-base-dev qt6-base-dev-tools dpkg-dev xz-utils
-    libpng-dev)
-missing=()
-for p in "${packages[@]}"; do
-    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
-done
-if [ ${#missing[@]} -gt 0 ]; then
-    echo "Installing: ${missing[*]}" >&2
-    export DEBIAN_FRONTEND=noninteractive
-    "${sudo[@]}" apt-get update -qq
-    "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
-fi
+ensure_packages g++-mingw-w64-x86-64-posix ninja-build cmake qt6-base-dev qt6-base-dev-tools \
+    dpkg-dev xz-utils libpng-dev
 
 toolchain=$(realpath scripts/mingw-w64.cmake)
 

@@ -800,15 +800,10 @@ void TestCheck::folderNamedInLatin1() {
     QImage picture(16, 16, QImage::Format_RGB32);
     picture.fill(Qt::red);
     QVERIFY(picture.save(u"icon.png"_s));
-    const auto write = [](const QString& name, const QByteArray& bytes) {
-        QFile file(name);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        QCOMPARE(file.write(bytes), bytes.size());
-    };
-    write(u"setup.sh"_s, "#!/bin/sh\nexit 0\n");
+    writeFile(u"setup.sh"_s, "#!/bin/sh\nexit 0\n");
     QVERIFY(QFile::setPermissions(u"setup.sh"_s, QFileDevice::ReadOwner | QFileDevice::ExeOwner));
-    write(u"plain.sh"_s, "#!/bin/sh\nexit 0\n");
-    write(u"arun.txt"_s, "icon.png\r\n" + entry("A") + entry("B", "icon.png", "plain.sh"));
+    writeFile(u"plain.sh"_s, "#!/bin/sh\nexit 0\n");
+    writeFile(u"arun.txt"_s, "icon.png\r\n" + entry("A") + entry("B", "icon.png", "plain.sh"));
     ReportRecorder recorder;
 
     const check::CheckResult result = check::checkMenu(check::menuFileFor(QString()));

@@ -7,7 +7,9 @@
 #include "tests/elfbytes.h"
 #include "tests/installerprobe.h"
 #include "tests/menufolder.h"
+#include "tests/scopedenvironment.h"
 #include "tests/standarderror.h"
+#include "tests/writefile.h"
 
 #include <QEventLoop>
 #include <QFileInfo>
@@ -31,57 +33,21 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-void makeFile(const QString& path, const QByteArray& content, bool executable = true) {
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    QCOMPARE(file.write(content), content.size());
-    file.close();
-    QFileDevice::Permissions permissions = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
-    if (executable)
-        permissions |= QFileDevice::ExeOwner;
-    QVERIFY(file.setPermissions(permissions));
-}
-
-// Sets environment variables for as long as it lives.
-class Environment {
-public:
-    void set(const char* name, const QByteArray& value) {
-        if (!m_saved.contains(name))
-            m_saved.insert(name, qEnvironmentVariableIsSet(name)
-                                     ? std::optional<QByteArray>(qgetenv(name))
-                                     : std::nullopt);
-        if (value.isNull())
-            qunsetenv(name);
-        else
-            qputenv(name, value);
-    }
-    ~Environment() {
-        for (auto it = m_saved.cbegin(); it != m_saved.cend(); ++it) {
-            if (it.value())
-                qputenv(it.key().constData(), *it.value());
-            else
-                qunsetenv(it.key().constData());
-        }
-    }
-
-private:
-    QMap<QByteArray, std::optional<QByteArray>> m_saved;
-};
-
 // A stand-in for the desktop's terminal emulator, first on PATH with a display set: it notes
 // that it ran, then runs what follows its -e with its keys from a pipe that the test types
 // into and its screen in a file.
 class StandInTerminal {
 public:
-    StandInTerminal(Environment& environment, const QString& folder, bool display = true)
+    StandInTerminal(ScopedEnvironment& environment, const QString& folder, bool display = true)
         : m_ran(folder + u"/terminal-ran"_s)
         , m_shown(folder + u"/terminal-shown"_s) {
         const QByteArray keys = QFile::encodeName(folder + u"/terminal-keys"_s);
         if (::mkfifo(keys.constData(), 0600) == 0)
             m_keys = ::open(keys.constData(), O_RDWR | O_CLOEXEC);
-        makeFile(m_bin.filePath(u"x-terminal-emulator"_s),
-                 "#!/bin/sh\n: > \"$TAVELIN_TERMINAL_RAN\"\nshift\n"
-                 "exec \"$@\" < \"$TAVELIN_TERMINAL_KEYS\" >> \"$TAVELIN_TERMINAL_SHOWN\"\n");
+        writeFile(m_bin.filePath(u"x-terminal-emulator"_s),
+                  "#!/bin/sh\n: > \"$TAVELIN_TERMINAL_RAN\"\nshift\n"
+                  "exec \"$@\" < \"$TAVELIN_TERMINAL_KEYS\" >> \"$TAVELIN_TERMINAL_SHOWN\"\n",
+                  FileMode::Executable);
         environment.set("PATH", QFile::encodeName(m_bin.path()) + ":/usr/bin:/bin");
         environment.set("DISPLAY", display ? QByteArray(":9") : QByteArray());
         environment.set("WAYLAND_DISPLAY", {});
@@ -230,8 +196,8 @@ void TestInstallerStart::findsTheDesktopsTerminal() {
 
     QTemporaryDir bin;
     for (const QString& name : installed)
-        makeFile(bin.filePath(name), "#!/bin/sh\n");
-    Environment environment;
+        writeFile(bin.filePath(name), "#!/bin/sh\n", FileMode::Executable);
+    ScopedEnvironment environment;
     environment.set("PATH", QFile::encodeName(bin.path()));
     environment.set("DISPLAY", display);
     environment.set("WAYLAND_DISPLAY", {});
@@ -264,7 +230,8 @@ void TestInstallerStart::terminalRunsTheCommandAndHoldsAFailure() {
     MenuFolder folder;
     const InstallerProbe probe(folder.path("records"));
     probe.install(folder.path("recorder.sh"));
-    makeFile(folder.path("probe.sh"), "#!/bin/sh\n./recorder.sh \"$@\"\nexit " + exit + "\n");
+    writeFile(folder.path("probe.sh"), "#!/bin/sh\n./recorder.sh \"$@\"\nexit " + exit + "\n",
+              FileMode::Executable);
     const programs::Command command = programs::inTerminal(
         {u"./terminal"_s, {u"-e"_s}}, {u"./probe.sh"_s, {u"a b"_s, u"$HOME"_s, u"*"_s, u"-e"_s}});
     QCOMPARE(command.program, u"./terminal"_s);
@@ -311,19 +278,17 @@ void TestInstallerStart::consoleOrWindow() {
     QFETCH(QString, reason);
 
     MenuFolder folder;
-    makeFile(folder.path("setup.sh"), "#!/bin/sh\n");
-    makeFile(folder.path("plain.sh"), "#!/bin/sh\n", false);
-    makeFile(folder.path("dialog.sh"), "#!/bin/sh\nzenity --info\n");
-    makeFile(folder.path("dialog.desktop"),
-             "[Desktop Entry]\nType=Application\nName=Dialog\nExec=dialog.sh\nTerminal=false\n",
-             false);
+    writeFile(folder.path("setup.sh"), "#!/bin/sh\n", FileMode::Executable);
+    writeFile(folder.path("plain.sh"), "#!/bin/sh\n");
+    writeFile(folder.path("dialog.sh"), "#!/bin/sh\nzenity --info\n", FileMode::Executable);
+    writeFile(folder.path("dialog.desktop"),
+              "[Desktop Entry]\nType=Application\nName=Dialog\nExec=dialog.sh\nTerminal=false\n");
     QVERIFY(QFile::copy(shell(), folder.path("console")));
     QVERIFY(QFile::copy(displayProgram(), folder.path("windowed")));
     QVERIFY(QFile::copy(displayProgram(), folder.path("text-ui")));
     // The key counts in the desktop entry's own group only.
-    makeFile(folder.path("text-ui.desktop"),
-             "[Desktop Entry]\nName=Text\n Terminal = true\n[Desktop Action x]\nTerminal=false\n",
-             false);
+    writeFile(folder.path("text-ui.desktop"),
+              "[Desktop Entry]\nName=Text\n Terminal = true\n[Desktop Action x]\nTerminal=false\n");
 
     const programs::InstallerPlan plan = programs::planInstaller(commandLine, u"."_s);
     QVERIFY2(plan.ok(), qPrintable(plan.problem));
@@ -397,8 +362,8 @@ void TestInstallerStart::consoleInstallerStartsInTheTerminal() {
     const InstallerProbe probe(folder.path("records"));
     probe.install(folder.path("setup.sh"), true, "#!/bin/sh\necho Installing\n");
     probe.install(folder.path("windowed.sh"), true, "#!/bin/sh\necho Installing\n");
-    makeFile(folder.path("windowed.desktop"), "[Desktop Entry]\nTerminal=false\n", false);
-    Environment environment;
+    writeFile(folder.path("windowed.desktop"), "[Desktop Entry]\nTerminal=false\n");
+    ScopedEnvironment environment;
     const StandInTerminal terminal(environment, folder.path("."));
 
     QVERIFY(programs::startCommandLine(u"./windowed.sh direct"_s).ok());
@@ -473,12 +438,12 @@ void TestInstallerStart::terminalOpensWhenTheInstallerWrites() {
     QFETCH(QByteArray, answer);
 
     MenuFolder folder;
-    makeFile(folder.path("setup.sh"), "#!/bin/sh\n" + body);
+    writeFile(folder.path("setup.sh"), "#!/bin/sh\n" + body, FileMode::Executable);
     if (!entryTerminal.isEmpty()) {
-        makeFile(folder.path("setup.desktop"), "[Desktop Entry]\nTerminal=" + entryTerminal + "\n",
-                 false);
+        writeFile(folder.path("setup.desktop"),
+                  "[Desktop Entry]\nTerminal=" + entryTerminal + "\n");
     }
-    Environment environment;
+    ScopedEnvironment environment;
     const StandInTerminal terminal(environment, folder.path("."));
 
     bool reported = false;
@@ -560,12 +525,13 @@ void TestInstallerStart::planDecidesEveryStart() {
     QFETCH(bool, opened);
 
     MenuFolder folder;
-    makeFile(folder.path("installer"), content, executable);
-    Environment environment;
+    writeFile(folder.path("installer"), content,
+              executable ? FileMode::Executable : FileMode::Plain);
+    ScopedEnvironment environment;
     const StandInTerminal terminal(environment, folder.path("."), terminalPresent);
     // The stand-in opener notes what it was given.
-    makeFile(terminal.bin() + u"/xdg-open"_s,
-             "#!/bin/sh\nprintf '%s' \"$1\" > \"$TAVELIN_OPENED\"\n");
+    writeFile(terminal.bin() + u"/xdg-open"_s,
+              "#!/bin/sh\nprintf '%s' \"$1\" > \"$TAVELIN_OPENED\"\n", FileMode::Executable);
     environment.set("TAVELIN_OPENED", QFile::encodeName(folder.path("opened")));
 
     const programs::InstallerPlan plan = programs::planInstaller(u"./installer"_s, u"."_s);
@@ -608,7 +574,7 @@ void TestInstallerStart::refusedExecTriesTheNextStart() {
     QFETCH(bool, onConsole);
 
     MenuFolder folder;
-    makeFile(folder.path("setup.sh"), "#!/bin/sh\nprintf '%s' \"$*\" > ran\n", false);
+    writeFile(folder.path("setup.sh"), "#!/bin/sh\nprintf '%s' \"$*\" > ran\n");
     const QList<programs::Command> tries{{u"./setup.sh"_s, {u"a"_s, u"b c"_s}},
                                          {u"/bin/sh"_s, {u"./setup.sh"_s, u"a"_s, u"b c"_s}}};
     QList<QByteArray> variables;
@@ -743,20 +709,20 @@ void TestInstallerStart::planOpensWhatIsNoProgram() {
     static const char pdfBytes[] = "%PDF-1.4\n%\xe2\xe3\xcf\xd3\n1 0 obj\n<< /Length 4 >>\n"
                                    "stream\n\0\1\2\3\nendstream\nendobj\n%%EOF\n";
     const QByteArray pdf(pdfBytes, sizeof pdfBytes - 1);
-    makeFile(folder.path("manual.pdf"), pdf, false);
-    makeFile(folder.path("manual-x.pdf"), pdf, true);
+    writeFile(folder.path("manual.pdf"), pdf);
+    writeFile(folder.path("manual-x.pdf"), pdf, FileMode::Executable);
     QVERIFY(QFile::copy(shell(), folder.path("program.pdf")));
-    makeFile(folder.path("program-plain.pdf"), elfbytes::shell(), false);
-    makeFile(folder.path("readme-script.txt"), "#!/bin/sh\nexit 0\n", false);
-    makeFile(folder.path("setup.exe"), QByteArray("MZ\x90\0\3\0\0\0", 8), false);
-    makeFile(folder.path("notes.txt"), "Read me first.\n", false);
-    makeFile(folder.path("empty"), {}, false);
+    writeFile(folder.path("program-plain.pdf"), elfbytes::shell());
+    writeFile(folder.path("readme-script.txt"), "#!/bin/sh\nexit 0\n");
+    writeFile(folder.path("setup.exe"), QByteArray("MZ\x90\0\3\0\0\0", 8));
+    writeFile(folder.path("notes.txt"), "Read me first.\n");
+    writeFile(folder.path("empty"), {});
     QVERIFY(QDir(folder.path(".")).mkdir("docs"));
-    makeFile(folder.path("docs/readme.html"), "<html><body>Read me</body></html>\n", false);
+    writeFile(folder.path("docs/readme.html"), "<html><body>Read me</body></html>\n");
     QTemporaryDir bin;
     if (openerOnPath)
-        makeFile(bin.filePath("xdg-open"), "#!/bin/sh\n");
-    Environment environment;
+        writeFile(bin.filePath("xdg-open"), "#!/bin/sh\n", FileMode::Executable);
+    ScopedEnvironment environment;
     environment.set("PATH", QFile::encodeName(bin.path()));
 
     const programs::InstallerPlan plan = programs::planInstaller(commandLine, u"."_s);
@@ -800,13 +766,13 @@ void TestInstallerStart::openerGetsWhatIsOpened() {
     QFETCH(QString, given);
 
     MenuFolder folder;
-    makeFile(folder.path("manual.pdf"), "%PDF-1.4\n%%EOF\n", false);
+    writeFile(folder.path("manual.pdf"), "%PDF-1.4\n%%EOF\n");
     QVERIFY(QDir(folder.path(".")).mkdir("docs"));
-    makeFile(folder.path("docs/notes.txt"), "Notes.\n", false);
+    writeFile(folder.path("docs/notes.txt"), "Notes.\n");
     QTemporaryDir bin;
     const InstallerProbe probe(folder.path("records"));
     probe.install(bin.filePath("xdg-open"));
-    Environment environment;
+    ScopedEnvironment environment;
     environment.set("PATH", QFile::encodeName(bin.path()) + ":/usr/bin:/bin");
     // Not valid UTF-8: the opener gets the bytes, not what text would make of them.
     environment.set("TAVELIN_PROBE_TAG", "caf\xe9");
@@ -841,10 +807,10 @@ void TestInstallerStart::openerFailureIsHeard() {
     QFETCH(int, status);
 
     MenuFolder folder;
-    makeFile(folder.path("manual.pdf"), "%PDF-1.4\n%%EOF\n", false);
+    writeFile(folder.path("manual.pdf"), "%PDF-1.4\n%%EOF\n");
     QTemporaryDir bin;
-    makeFile(bin.filePath("xdg-open"), "#!/bin/sh\n" + opener);
-    Environment environment;
+    writeFile(bin.filePath("xdg-open"), "#!/bin/sh\n" + opener, FileMode::Executable);
+    ScopedEnvironment environment;
     environment.set("PATH", QFile::encodeName(bin.path()) + ":/usr/bin:/bin");
     StandardErrorCapture standardError;
     QList<programs::QuickFailure> heard;
@@ -869,7 +835,8 @@ void TestInstallerStart::openerFailureIsHeard() {
 // decided after a bounded read, as one that names no display library.
 void TestInstallerStart::hostileLibraryListIsReadWithinBounds() {
     MenuFolder folder;
-    makeFile(folder.path("hostile"), elfbytes::manyNeededNames(65000, 1024 * 1024));
+    writeFile(folder.path("hostile"), elfbytes::manyNeededNames(65000, 1024 * 1024),
+              FileMode::Executable);
     const programs::InstallerPlan plan = programs::planInstaller(u"./hostile"_s, u"."_s);
     QVERIFY2(plan.ok(), qPrintable(plan.problem));
     QCOMPARE(plan.console.reason, u"it links no display library"_s);
@@ -903,7 +870,7 @@ void TestInstallerStart::quickFailureIsHeard() {
     QFETCH(QString, errorLines);
 
     MenuFolder folder;
-    makeFile(folder.path("fails.sh"), "#!/bin/sh\n" + script);
+    writeFile(folder.path("fails.sh"), "#!/bin/sh\n" + script, FileMode::Executable);
     StandardErrorCapture standardError;
     QList<programs::QuickFailure> heard;
     const files::Outcome<qint64> started = programs::startCommandLine(
@@ -935,7 +902,7 @@ void TestInstallerStart::endsThatAreNoFailure() {
     QFETCH(QByteArray, script);
     QFETCH(QString, said);
     MenuFolder folder;
-    makeFile(folder.path("ends.sh"), "#!/bin/sh\n" + script);
+    writeFile(folder.path("ends.sh"), "#!/bin/sh\n" + script, FileMode::Executable);
     StandardErrorCapture standardError;
     int heard = 0;
     const files::Outcome<qint64> started = programs::startCommandLine(
@@ -954,7 +921,8 @@ void TestInstallerStart::endsThatAreNoFailure() {
 // again: a second of the report's loop costs the menu next to no processor time.
 void TestInstallerStart::reportRunsWithTheWatchDone() {
     MenuFolder folder;
-    makeFile(folder.path("fails.sh"), "#!/bin/sh\necho broken >&2\nexit 3\n");
+    writeFile(folder.path("fails.sh"), "#!/bin/sh\necho broken >&2\nexit 3\n",
+              FileMode::Executable);
     StandardErrorCapture standardError;
     std::chrono::nanoseconds busy{-1};
     const auto processorTime = [] {
@@ -984,9 +952,10 @@ void TestInstallerStart::reportRunsWithTheWatchDone() {
 // still reaches the menu's standard error, and the installer writes on without harm.
 void TestInstallerStart::standardErrorOutlivesTheWatch() {
     MenuFolder folder;
-    makeFile(folder.path("slow.sh"),
-             "#!/bin/sh\necho early >&2\nwhile [ ! -e go ]; do sleep 0.1; done\n"
-             "echo late >&2 && : > wrote\nexit 4\n");
+    writeFile(folder.path("slow.sh"),
+              "#!/bin/sh\necho early >&2\nwhile [ ! -e go ]; do sleep 0.1; done\n"
+              "echo late >&2 && : > wrote\nexit 4\n",
+              FileMode::Executable);
     StandardErrorCapture standardError;
     int heard = 0;
     const files::Outcome<qint64> started = programs::startCommandLine(
@@ -996,7 +965,7 @@ void TestInstallerStart::standardErrorOutlivesTheWatch() {
     // The watch ends by itself, handing the installer's standard error to `cat`; the installer
     // goes on only after that.
     QTRY_VERIFY_WITH_TIMEOUT(hasChild("cat"), 3 * programs::kQuickExitMs);
-    makeFile(folder.path("go"), {});
+    writeFile(folder.path("go"), {}, FileMode::Executable);
 
     QTRY_VERIFY(collected(started.value()));
     QVERIFY(QFile::exists(folder.path("wrote")));

@@ -2,12 +2,12 @@
 #include "tests/installerprobe.h"
 #include "tests/menufolder.h"
 #include "tests/pointer.h"
+#include "tests/scopedenvironment.h"
 #include "tests/standarderror.h"
 #include "tests/standinprograms.h"
 
 #include <QAccessible>
 #include <QFileInfo>
-#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -200,13 +200,9 @@ void TestLaunch::bareNameOnPath() {
     MenuFolder folder;
     const InstallerProbe probe(folder.path("records"));
     probe.install(pathDir.filePath("tavelin-probe-on-path"));
-    const QByteArray oldPath = qgetenv("PATH");
-    const auto restore = qScopeGuard([&] {
-        qputenv("PATH", oldPath);
-        qunsetenv("TAVELIN_PROBE_TAG");
-    });
-    qputenv("PATH", QFile::encodeName(pathDir.path()) + ':' + oldPath);
-    qputenv("TAVELIN_PROBE_TAG", "inherited");
+    ScopedEnvironment environment;
+    environment.set("PATH", QFile::encodeName(pathDir.path()) + ':' + qgetenv("PATH"));
+    environment.set("TAVELIN_PROBE_TAG", "inherited");
     writeMenu(folder, {"touch made-by-touch", "tavelin-probe-on-path --from-path"});
     ReportRecorder recorder;
     const std::unique_ptr<Form1> form = startTavelin();
@@ -538,16 +534,9 @@ void TestLaunch::quickFailureIsReported() {
     QFETCH(QString, why);
 
     // No terminal emulator can be found without a display for it.
-    const QByteArray display = qgetenv("DISPLAY");
-    const QByteArray wayland = qgetenv("WAYLAND_DISPLAY");
-    qunsetenv("DISPLAY");
-    qunsetenv("WAYLAND_DISPLAY");
-    const auto restore = qScopeGuard([&] {
-        if (!display.isNull())
-            qputenv("DISPLAY", display);
-        if (!wayland.isNull())
-            qputenv("WAYLAND_DISPLAY", wayland);
-    });
+    ScopedEnvironment environment;
+    environment.set("DISPLAY", {});
+    environment.set("WAYLAND_DISPLAY", {});
     MenuFolder folder;
     folder.file("fails.sh", "#!/bin/sh\n" + script);
     if (!console)
