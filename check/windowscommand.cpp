@@ -14,10 +14,6 @@ QString quote(const QString& text) {
     return u'"' + text + u'"';
 }
 
-bool isBare(const QString& name) {
-    return !name.contains(u'\\') && !name.contains(u'/') && !name.contains(u':');
-}
-
 std::optional<StartWay> startWay(const WindowsStart& plan) {
     switch (plan.runner) {
     case WindowsStart::Runner::CommandInterpreter:
@@ -52,9 +48,9 @@ std::optional<StartWay> checkWindowsCommand(const Entry& entry, const QString& f
         named += u" (Windows looks for %1)"_s.arg(quote(plan.sought));
     named += u" of "_s + label;
 
-    if (plan.elsewhere) {
+    if (plan.unseen != WindowsStart::Unseen::Nowhere) {
         add(Severity::Note,
-            isBare(plan.program)
+            plan.unseen == WindowsStart::Unseen::SearchedFolders
                 ? u"%1 is not found in the menu's folder: Windows looks on in the folder of "
                   u"tavelin.exe, its system folders and PATH, which cannot be checked here; if it "
                   u"is not there either, INSTALL will report Error 900"_s.arg(named)

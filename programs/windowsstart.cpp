@@ -129,23 +129,26 @@ QString packageProblem(const QString& path) {
     return {};
 }
 
+// CreateProcess takes a program's name of fewer characters than this (MAX_PATH) only.
+constexpr qsizetype kMaxPath = 260;
+
 // The names that CreateProcess tries in turn for an unquoted line: up to each blank, then the
-// whole line.
+// whole line, as long as a name can be.
 QStringList candidates(const QString& line) {
     if (line.startsWith(u'"')) {
         QString name = line.left(windowsProgramEnd(line));
         name.remove(u'"');
-        return {name};
+        return name.size() < kMaxPath ? QStringList{name} : QStringList();
     }
     QStringList names;
-    for (qsizetype at = 1; at < line.size(); ++at) {
+    for (qsizetype at = 1; at < line.size() && at < kMaxPath; ++at) {
         if (isBlank(line.at(at)) && !isBlank(line.at(at - 1)))
             names << line.left(at);
     }
     QString whole = line;
     while (!whole.isEmpty() && isBlank(whole.back()))
         whole.chop(1);
-    if (names.isEmpty() || names.back() != whole)
+    if ((names.isEmpty() || names.back() != whole) && whole.size() < kMaxPath)
         names << whole;
     return names;
 }
@@ -158,7 +161,7 @@ void planPackage(WindowsStart& plan, const QString& folder) {
     plan.runner = WindowsStart::Runner::Msiexec;
     plan.sought = plan.program;
     if (startsElsewhere(plan.program)) {
-        plan.elsewhere = true;
+        plan.unseen = WindowsStart::Unseen::OtherPlace;
         return;
     }
     // msiexec opens the package from the current folder, the menu's; it looks nowhere else.
@@ -258,13 +261,21 @@ WindowsStart planWindowsStart(const QString& commandLine, const QString& folder)
         return plan;
     }
     const QStringList names = candidates(line);
+    if (names.isEmpty()) {
+        plan.program = first;
+        plan.sought = first;
+        plan.problem = QStringLiteral("is longer than the %1 characters that Windows takes for a "
+                                      "program's name")
+                           .arg(kMaxPath - 1);
+        return plan;
+    }
     plan.program = names.front();
     for (const QString& name : names) {
         const QString sought = withExe(name);
         if (startsElsewhere(sought)) {
             plan.program = name;
             plan.sought = sought;
-            plan.elsewhere = true;
+            plan.unseen = WindowsStart::Unseen::OtherPlace;
             return plan;
         }
         const QString path = inFolder(folder, sought);
@@ -286,7 +297,7 @@ WindowsStart planWindowsStart(const QString& commandLine, const QString& folder)
     if (hasFolderPart(plan.program) || !plan.meant.isEmpty())
         plan.problem = QStringLiteral("is not found in the menu's folder");
     else
-        plan.elsewhere = true;
+        plan.unseen = WindowsStart::Unseen::SearchedFolders;
     return plan;
 }
 

@@ -43,16 +43,17 @@ struct WindowsStart {
     QString found;
     Runner runner = Runner::Program;
     WindowsImage image; // what the file is, for a program
-    // The name lies where this system cannot look: a bare name that is not in the menu's folder
-    // (Windows looks on in the folder of tavelin.exe, the system folders and PATH), or a path on
-    // another drive or a server.
-    bool elsewhere = false;
+    // Where the name lies beyond what this system can look at: nowhere; among the folders that
+    // Windows searches on for a bare name that is not in the menu's folder (the folder of
+    // tavelin.exe, the system folders, PATH); or on a drive or a server.
+    enum class Unseen { Nowhere, SearchedFolders, OtherPlace };
+    Unseen unseen = Unseen::Nowhere;
     // For a name without an extension that is not found with ".exe": the file's name that the
     // author more likely meant, the name as written ("setup") or with another extension
     // ("install.bat" for "install").
     QString meant;
-    // Why INSTALL cannot start it on Windows, as a phrase after its name; empty when it starts
-    // (or when it lies elsewhere). A package that msiexec cannot open is started: msiexec says so.
+    // Why INSTALL cannot start it on Windows, as a phrase after its name, or for a package why
+    // msiexec, which starts, cannot open it; empty when it starts (or where it is unseen).
     QString problem;
 
     bool ok() const { return problem.isEmpty(); }

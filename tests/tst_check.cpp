@@ -1121,6 +1121,12 @@ void TestCheck::windowsCommands_data() {
                        u"Windows adds .exe to a name without an extension, so it never starts the "
                        u"file \"run\""_s}
         << QString();
+    const QString longName = QString(300, u'a') + u".exe"_s;
+    QTest::newRow("name longer than Windows takes")
+        << longName.toLatin1()
+        << QStringList{cannot(longName, u"is longer than the 259 characters that Windows takes "
+                                        u"for a program's name"_s)}
+        << QString();
     QTest::newRow("Linux program")
         << "linux.bin"_ba
         << QStringList{cannot(u"linux.bin"_s,
