@@ -80,6 +80,7 @@ void furnish(const MenuFolder& folder) {
 void furnishWindows(const MenuFolder& folder) {
     folder.picture("icon.png", QColor(200, 40, 40));
     folder.file("setup.exe", pebytes::program());
+    folder.file("UPDATE.EXE", pebytes::program());
     QVERIFY(QDir(folder.path(".")).mkdir("Tools"));
     folder.file("Tools/Console.EXE", pebytes::program(pebytes::X86, pebytes::Console));
     QVERIFY(QDir(folder.path(".")).mkdir("Disk 1"));
@@ -1073,6 +1074,7 @@ void TestCheck::windowsCommands_data() {
 
     QTest::newRow("Windows program") << "setup.exe /S"_ba << QStringList() << window;
     QTest::newRow("in another letter case") << "SETUP.EXE /S"_ba << QStringList() << window;
+    QTest::newRow("file in another letter case") << "update.exe"_ba << QStringList() << window;
     QTest::newRow(".exe added to a name without one") << "setup"_ba << QStringList() << window;
     QTest::newRow("console program, \\ and another letter case")
         << "tools\\console.exe --quiet"_ba << QStringList() << console;
