@@ -1,5 +1,7 @@
 #include "files/findfile.h"
 
+#include "files/descriptor_unix.h"
+
 #include <QFile>
 #include <QHash>
 #include <QMutex>
@@ -53,27 +55,6 @@ QString windowsKey(const QString& name) {
     }
     return key;
 }
-
-class FileDescriptor {
-public:
-    explicit FileDescriptor(int fd = -1)
-        : m_fd(fd) {}
-    ~FileDescriptor() {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(FileDescriptor&& other) noexcept {
-        std::swap(m_fd, other.m_fd);
-        return *this;
-    }
-
-    int get() const { return m_fd; }
-
-private:
-    int m_fd;
-};
 
 // A folder as it stands now: any entry made, removed or renamed in it changes its times, and on
 // most file systems its size.
@@ -169,7 +150,7 @@ Lookup matchByParts(const QString& path) {
     if (parts.size() > kMaxMatchedParts || QFile::encodeName(path).size() >= PATH_MAX)
         return {};
     const bool absolute = path.startsWith(QLatin1Char('/'));
-    FileDescriptor dir(::open(absolute ? "/" : ".", O_PATH | O_DIRECTORY | O_CLOEXEC));
+    Descriptor dir(::open(absolute ? "/" : ".", O_PATH | O_DIRECTORY | O_CLOEXEC));
     if (dir.get() < 0)
         return {};
     QString found = absolute ? QStringLiteral("/") : QString();
@@ -187,8 +168,8 @@ Lookup matchByParts(const QString& path) {
         }
         found = join(found, name);
         if (i + 1 < parts.size()) {
-            dir = FileDescriptor(::openat(dir.get(), QFile::encodeName(name).constData(),
-                                          O_PATH | O_DIRECTORY | O_CLOEXEC));
+            dir = Descriptor(::openat(dir.get(), QFile::encodeName(name).constData(),
+                                      O_PATH | O_DIRECTORY | O_CLOEXEC));
             if (dir.get() < 0)
                 return {};
         }

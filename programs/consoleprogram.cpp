@@ -162,15 +162,16 @@ ConsoleUse consoleUse(const Command& command, const ProgramStart& start, const Q
     }
     const QString entry = besideEntry(installer);
     if (const std::optional<bool> terminal = desktopEntryTerminal(entry)) {
-        return {*terminal, QStringLiteral("its desktop entry \"%1\" says Terminal=%2")
-                               .arg(QFileInfo(entry).fileName(),
-                                    *terminal ? QStringLiteral("true") : QStringLiteral("false"))};
+        return {*terminal, *terminal,
+                QStringLiteral("its desktop entry \"%1\" says Terminal=%2")
+                    .arg(QFileInfo(entry).fileName(),
+                         *terminal ? QStringLiteral("true") : QStringLiteral("false"))};
     }
     if (installer != found || start.isScript)
-        return {true, QStringLiteral("it is a script")};
+        return {true, false, QStringLiteral("it is a script")};
     if (!start.displayLibrary.isEmpty())
-        return {false, QStringLiteral("it links %1").arg(start.displayLibrary)};
-    return {true, QStringLiteral("it links no display library")};
+        return {false, false, QStringLiteral("it links %1").arg(start.displayLibrary)};
+    return {true, false, QStringLiteral("it links no display library")};
 }
 
 } // namespace programs

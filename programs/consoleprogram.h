@@ -18,9 +18,13 @@ namespace programs {
 //    libraries) opens its own window; any other program needs a terminal.
 // The installer's file is the script that a leading interpreter is given (`sh ./setup.sh`), or
 // else the command line's program.
+// An installer found to need a terminal by rules 2 and 3 may only show dialogs (zenity,
+// xmessage) and never write to it: its window opens when it first writes. The desktop entry's
+// Terminal=true opens it as the installer starts.
 struct ConsoleUse {
     bool terminal = false;
-    QString reason; // why, as a phrase: "it is a script", "it links libX11.so.6"
+    bool atOnce = false; // the terminal's window opens as the installer starts
+    QString reason;      // why, as a phrase: "it is a script", "it links libX11.so.6"
 };
 
 // found is findProgram() of command's program and start its planProgramStart(); relative paths

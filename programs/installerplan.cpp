@@ -2,6 +2,14 @@
 
 namespace programs {
 
+namespace {
+
+Command startedAs(const ProgramStart& start, const Command& command) {
+    return {start.program, start.arguments + command.arguments};
+}
+
+} // namespace
+
 InstallerPlan planInstaller(const QString& commandLine, const QString& folder) {
     InstallerPlan plan;
     plan.command = splitCommandLine(commandLine);
@@ -22,9 +30,25 @@ InstallerPlan planInstaller(const QString& commandLine, const QString& folder) {
         plan.problem = QStringLiteral("program \"%1\" %2").arg(plan.found, plan.start.problem);
         return plan;
     }
+    if (plan.start.executable && plan.start.ok()) {
+        ProgramStart refused = planProgramStart(plan.found, ExecutePermission::Refused);
+        if (refused.ok())
+            plan.whenRefused = std::move(refused);
+    }
     plan.script = scriptOf(plan.command);
     plan.console = consoleUse(plan.command, plan.start, plan.found, folder);
     return plan;
+}
+
+Command InstallerPlan::started() const {
+    return startedAs(start, command);
+}
+
+QList<Command> InstallerPlan::tries() const {
+    QList<Command> tries{started()};
+    if (whenRefused)
+        tries << startedAs(*whenRefused, command);
+    return tries;
 }
 
 } // namespace programs

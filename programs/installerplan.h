@@ -19,6 +19,9 @@ struct InstallerPlan {
     Command command; // the command line split into words
     QString found;   // the program's file as findProgram() found it; empty when it was not
     ProgramStart start;
+    // For a file that may be executed: how it starts should exec refuse it for permission all
+    // the same, as a file without the permission starts.
+    std::optional<ProgramStart> whenRefused;
     std::optional<InterpreterScript> script;
     ConsoleUse console;
     // Why INSTALL cannot start it, as Error 900 says it ("program \"./setup.exe\" is a Windows
@@ -28,7 +31,10 @@ struct InstallerPlan {
 
     bool ok() const { return problem.isEmpty(); }
     // What is executed: the program, its interpreter or its loader, and all the words after it.
-    Command started() const { return {start.program, start.arguments + command.arguments}; }
+    Command started() const;
+    // started(), then whenRefused's start where there is one: the next is tried when exec
+    // refuses the one before for permission.
+    QList<Command> tries() const;
 };
 
 // The plan for commandLine, whose relative paths are read from folder (the menu's folder, "."

@@ -39,8 +39,10 @@ struct QuickFailure;
 // of the menu's.
 // On Linux it starts as its planInstaller() says: whatever the plan refuses is refused, with
 // or without a terminal, and a program without execute permission starts through its
-// interpreter or loader. An installer that needs a terminal starts in the desktop's terminal
-// emulator (findTerminal()) when there is one, with the same program and arguments, and
+// interpreter or loader, as does one whose exec is refused for permission all the same. An
+// installer that needs a terminal gets the desktop's terminal emulator (findTerminal()) when
+// there is one, with the same program and arguments: at once where its desktop entry says
+// Terminal=true (inTerminal()), else when it first uses its terminal (startOnConsole()).
 // onQuickFailure hears of a process that fails at once (startWatched()), and that it had no
 // terminal where it needed one.
 // On Windows the line goes to CreateProcess as it is, whose own rules find the program (in the

@@ -1,5 +1,6 @@
 #include "programs/process.h"
 
+#include "programs/consolerelay.h"
 #include "programs/inheritedenvironment.h"
 #include "programs/installerplan.h"
 #include "programs/terminal.h"
@@ -53,11 +54,22 @@ files::Outcome<qint64> startCommandLine(const QString& commandLine,
         return files::Failure{plan.problem};
 
     keepDescriptorsFromChildren();
-    Command started = plan.started();
-    if (plan.console.terminal) {
-        if (const std::optional<Terminal> terminal = findTerminal()) {
-            started = inTerminal(*terminal, started);
-        } else if (onQuickFailure) {
+    const QList<QByteArray> environment = inheritedEnvironment(ownEnvironment());
+    const std::optional<Terminal> terminal =
+        plan.console.terminal ? findTerminal() : std::optional<Terminal>();
+    const files::Outcome<qint64> pid = [&]() -> files::Outcome<qint64> {
+        if (terminal && plan.console.atOnce) {
+            return startWatched(QList<Command>{inTerminal(*terminal, plan.started())}, environment,
+                                std::move(onQuickFailure));
+        }
+        if (terminal) {
+            return startWatched(
+                [&](int errors) {
+                    return startOnConsole(plan.tries(), *terminal, environment, errors);
+                },
+                std::move(onQuickFailure));
+        }
+        if (plan.console.terminal && onQuickFailure) {
             // It starts all the same, with nothing to talk to: if it fails at once, that is why.
             onQuickFailure = [report = std::move(onQuickFailure),
                               why = plan.console.reason](QuickFailure failure) {
@@ -65,9 +77,8 @@ files::Outcome<qint64> startCommandLine(const QString& commandLine,
                 report(failure);
             };
         }
-    }
-    const files::Outcome<qint64> pid =
-        startWatched(started, inheritedEnvironment(ownEnvironment()), std::move(onQuickFailure));
+        return startWatched(plan.tries(), environment, std::move(onQuickFailure));
+    }();
     if (!pid.ok()) {
         return files::Failure{
             plan.start.ok()

@@ -33,7 +33,14 @@ struct ProgramStart {
     bool ok() const { return problem.isEmpty(); }
 };
 
+// Whether the file's execute permission is taken as the file system gives it, or as missing:
+// a file system may allow exec in the file's mode and access() and refuse it in exec itself
+// (a FUSE file system that answers access() itself, a security module), and the file then
+// starts as one without the permission would.
+enum class ExecutePermission { AsGiven, Refused };
+
 // path names the program as findProgram() found it.
-ProgramStart planProgramStart(const QString& path);
+ProgramStart planProgramStart(const QString& path,
+                              ExecutePermission permission = ExecutePermission::AsGiven);
 
 } // namespace programs

@@ -443,7 +443,7 @@ void planElf(ProgramStart& start, QFile& file) {
 
 } // namespace
 
-ProgramStart planProgramStart(const QString& path) {
+ProgramStart planProgramStart(const QString& path, ExecutePermission permission) {
     ProgramStart start;
     // The file's name goes to an interpreter or the dynamic loader as an argument, where a
     // leading dash would read as an option.
@@ -462,7 +462,7 @@ ProgramStart planProgramStart(const QString& path) {
         start.problem = QStringLiteral("is not a regular file");
         return start;
     }
-    start.executable = mayExecute(native, st);
+    start.executable = permission == ExecutePermission::AsGiven && mayExecute(native, st);
 
     const files::Outcome<std::unique_ptr<QFile>> opened = files::openRegularFile(path);
     if (!opened.ok()) {

@@ -1,5 +1,7 @@
 #include "programs/watchedprocess.h"
 
+#include "files/descriptor_unix.h"
+
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
@@ -19,29 +21,20 @@ extern char** environ;
 
 namespace programs {
 
+using files::Descriptor;
+
 namespace {
 
 // What is kept of an installer's standard error to show when it fails.
 constexpr qsizetype kKeptBytes = 4096;
 constexpr qsizetype kKeptLines = 5;
 
-struct Descriptor {
-    int fd = -1;
-    ~Descriptor() { reset(); }
-    void reset(int to = -1) {
-        if (fd >= 0)
-            ::close(fd);
-        fd = to;
-    }
-    int release() { return std::exchange(fd, -1); }
-};
-
 // Starts argv[0] with argv as it is, in the environment `variables` (or the menu's own), with
 // standard input `input` (or the menu's own) and standard error `errors` (or the menu's own), every
 // signal at its default and none blocked, as the program would start from a shell. posix_spawn()
-// gives the exec's failure itself.
+// gives the exec's failure itself, and its error number in `error`.
 files::Outcome<pid_t> spawn(const QList<QByteArray>& words, int input, int output, int errors,
-                            const QList<QByteArray>* variables = nullptr) {
+                            const QList<QByteArray>* variables = nullptr, int* error = nullptr) {
     const auto pointers = [](const QList<QByteArray>& texts) {
         std::vector<char*> list;
         for (const QByteArray& text : texts)
@@ -69,12 +62,15 @@ files::Outcome<pid_t> spawn(const QList<QByteArray>& words, int input, int outpu
     ::posix_spawnattr_setsigmask(&attributes, &none);
     ::posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
     pid_t pid = -1;
-    const int error = ::posix_spawn(&pid, argv.front(), &actions, &attributes, argv.data(),
-                                    variables ? envp.data() : environ);
+    const int failed = ::posix_spawn(&pid, argv.front(), &actions, &attributes, argv.data(),
+                                     variables ? envp.data() : environ);
     ::posix_spawn_file_actions_destroy(&actions);
     ::posix_spawnattr_destroy(&attributes);
-    if (error != 0)
-        return files::Failure{QString::fromLocal8Bit(std::strerror(error))};
+    if (failed != 0) {
+        if (error)
+            *error = failed;
+        return files::Failure{QString::fromLocal8Bit(std::strerror(failed))};
+    }
     return pid;
 }
 
@@ -109,8 +105,8 @@ public:
         // A pidfd becomes readable when its process ends; kernels before 5.3 have none, and
         // then the menu looks now and then.
         m_ended.reset(int(::syscall(SYS_pidfd_open, pid, 0)));
-        if (m_ended.fd >= 0) {
-            auto* ended = new QSocketNotifier(m_ended.fd, QSocketNotifier::Read, this);
+        if (m_ended.get() >= 0) {
+            auto* ended = new QSocketNotifier(m_ended.get(), QSocketNotifier::Read, this);
             connect(ended, &QSocketNotifier::activated, this, [this] { collect(); });
             m_endWatch = ended;
         } else {
@@ -129,8 +125,8 @@ public:
 private:
     void relayErrors() {
         char buffer[16384];
-        while (m_errors.fd >= 0) {
-            const ssize_t got = ::read(m_errors.fd, buffer, sizeof buffer);
+        while (m_errors.get() >= 0) {
+            const ssize_t got = ::read(m_errors.get(), buffer, sizeof buffer);
             if (got < 0 && errno == EINTR)
                 continue;
             if (got < 0)
@@ -165,14 +161,14 @@ private:
 
     void handOver() {
         relayErrors();
-        if (m_errors.fd < 0)
+        if (m_errors.get() < 0)
             return;
         delete m_errorReady;
         m_errorReady = nullptr;
         // `cat` waits for what comes, as the menu did not.
-        ::fcntl(m_errors.fd, F_SETFL, ::fcntl(m_errors.fd, F_GETFL) & ~O_NONBLOCK);
+        ::fcntl(m_errors.get(), F_SETFL, ::fcntl(m_errors.get(), F_GETFL) & ~O_NONBLOCK);
         const files::Outcome<pid_t> relay =
-            spawn({QByteArrayLiteral("/bin/cat")}, m_errors.fd, STDERR_FILENO, -1);
+            spawn({QByteArrayLiteral("/bin/cat")}, m_errors.get(), STDERR_FILENO, -1);
         if (relay.ok() && QCoreApplication::instance())
             new Watch(relay.value(), -1, {});
         m_errors.reset();
@@ -230,11 +226,7 @@ private:
 
 } // namespace
 
-files::Outcome<qint64> startWatched(const Command& command, const QList<QByteArray>& environment,
-                                    QuickFailureHandler onQuickFailure) {
-    QList<QByteArray> words{QFile::encodeName(command.program)};
-    for (const QString& argument : command.arguments)
-        words << QFile::encodeName(argument);
+files::Outcome<qint64> startWatched(const Starter& start, QuickFailureHandler onQuickFailure) {
     int pipe[2];
     if (::pipe2(pipe, O_CLOEXEC) != 0)
         return files::Failure{QString::fromLocal8Bit(std::strerror(errno))};
@@ -242,12 +234,33 @@ files::Outcome<qint64> startWatched(const Command& command, const QList<QByteArr
     Descriptor write;
     read.reset(pipe[0]);
     write.reset(pipe[1]);
-    const files::Outcome<pid_t> started = spawn(words, -1, -1, write.fd, &environment);
+    const files::Outcome<qint64> started = start(write.get());
     if (!started.ok())
-        return files::Failure{started.reason()};
+        return started;
     write.reset();
-    new Watch(started.value(), read.release(), std::move(onQuickFailure));
-    return qint64(started.value());
+    new Watch(pid_t(started.value()), read.release(), std::move(onQuickFailure));
+    return started;
+}
+
+files::Outcome<qint64> startWatched(const QList<Command>& tries,
+                                    const QList<QByteArray>& environment,
+                                    QuickFailureHandler onQuickFailure) {
+    const Starter start = [&](int errors) -> files::Outcome<qint64> {
+        int error = 0;
+        for (const Command& command : tries) {
+            QList<QByteArray> words{QFile::encodeName(command.program)};
+            for (const QString& argument : command.arguments)
+                words << QFile::encodeName(argument);
+            const files::Outcome<pid_t> started =
+                spawn(words, -1, -1, errors, &environment, &error);
+            if (started.ok())
+                return qint64(started.value());
+            if (error != EACCES)
+                break;
+        }
+        return files::Failure{QString::fromLocal8Bit(std::strerror(error))};
+    };
+    return startWatched(start, std::move(onQuickFailure));
 }
 
 } // namespace programs

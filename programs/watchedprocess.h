@@ -26,18 +26,27 @@ struct QuickFailure {
 };
 using QuickFailureHandler = std::function<void(const QuickFailure&)>;
 
-// Starts command.program with command.arguments, as they are, as a process of its own in the
-// current directory with the given environment ("NAME=value" entries), and returns at once with its
-// process id. It keeps running when the menu closes. For its first kQuickExitMs its standard error
-// passes through the menu, which keeps the last few lines (a few KiB at most) and calls
-// onQuickFailure if it ends with a failure in that time: exit status 126 or 127, a signal, or
-// another non-zero status with something written to standard error (a silent status 1 is a dialog
-// answered No). The call comes from the event loop once the process is collected, so the handler
-// may run an event loop of its own. After that time its standard error goes on to the menu's own
-// without the menu (through `cat`), so that nothing of it is kept and it never loses its standard
-// error when the menu closes. The ended process is collected, whenever it ends while the menu runs.
+// Starts the first of `tries` that exec does not refuse for permission, each program with its
+// arguments as they are, as a process of its own in the current directory with the given
+// environment ("NAME=value" entries), and returns at once with its process id. It keeps running
+// when the menu closes. For its first kQuickExitMs its standard error passes through the menu,
+// which keeps the last few lines (a few KiB at most) and calls onQuickFailure if it ends with a
+// failure in that time: exit status 126 or 127, a signal, or another non-zero status with
+// something written to standard error (a silent status 1 is a dialog answered No). The call comes
+// from the event loop once the process is collected, so the handler may run an event loop of its
+// own. After that time its standard error goes on to the menu's own without the menu (through
+// `cat`), so that nothing of it is kept and it never loses its standard error when the menu
+// closes. The ended process is collected, whenever it ends while the menu runs.
 // Needs a Qt event loop.
-files::Outcome<qint64> startWatched(const Command& command, const QList<QByteArray>& environment,
+files::Outcome<qint64> startWatched(const QList<Command>& tries,
+                                    const QList<QByteArray>& environment,
                                     QuickFailureHandler onQuickFailure);
+
+// A start of the caller's own: given the write end of the pipe that is to be the process's
+// standard error, it starts the process and returns its id, or why it could not.
+using Starter = std::function<files::Outcome<qint64>(int errors)>;
+
+// The same watch over a process that `start` starts.
+files::Outcome<qint64> startWatched(const Starter& start, QuickFailureHandler onQuickFailure);
 
 } // namespace programs

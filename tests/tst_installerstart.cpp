@@ -1,4 +1,5 @@
 #include "programs/consoleprogram.h"
+#include "programs/consolerelay.h"
 #include "programs/installerplan.h"
 #include "programs/process.h"
 #include "programs/terminal.h"
@@ -18,9 +19,13 @@
 #include <chrono>
 
 #include <csignal>
+#include <cstring>
 #include <ctime>
 #include <elf.h>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 
@@ -61,6 +66,50 @@ public:
 
 private:
     QMap<QByteArray, std::optional<QByteArray>> m_saved;
+};
+
+// A stand-in for the desktop's terminal emulator, first on PATH with a display set: it notes
+// that it ran, then runs what follows its -e with its keys from a pipe that the test types
+// into and its screen in a file.
+class StandInTerminal {
+public:
+    StandInTerminal(Environment& environment, const QString& folder, bool display = true)
+        : m_ran(folder + u"/terminal-ran"_s)
+        , m_shown(folder + u"/terminal-shown"_s) {
+        const QByteArray keys = QFile::encodeName(folder + u"/terminal-keys"_s);
+        if (::mkfifo(keys.constData(), 0600) == 0)
+            m_keys = ::open(keys.constData(), O_RDWR | O_CLOEXEC);
+        makeFile(m_bin.filePath(u"x-terminal-emulator"_s),
+                 "#!/bin/sh\n: > \"$TAVELIN_TERMINAL_RAN\"\nshift\n"
+                 "exec \"$@\" < \"$TAVELIN_TERMINAL_KEYS\" >> \"$TAVELIN_TERMINAL_SHOWN\"\n");
+        environment.set("PATH", QFile::encodeName(m_bin.path()) + ":/usr/bin:/bin");
+        environment.set("DISPLAY", display ? QByteArray(":9") : QByteArray());
+        environment.set("WAYLAND_DISPLAY", {});
+        environment.set("TAVELIN_TERMINAL_RAN", QFile::encodeName(m_ran));
+        environment.set("TAVELIN_TERMINAL_SHOWN", QFile::encodeName(m_shown));
+        environment.set("TAVELIN_TERMINAL_KEYS", keys);
+    }
+    ~StandInTerminal() {
+        if (m_keys >= 0)
+            ::close(m_keys);
+    }
+    StandInTerminal(const StandInTerminal&) = delete;
+    StandInTerminal& operator=(const StandInTerminal&) = delete;
+
+    bool ran() const { return QFile::exists(m_ran); }
+    QByteArray shown() const {
+        QFile file(m_shown);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+    bool type(const QByteArray& keys) const {
+        return ::write(m_keys, keys.constData(), size_t(keys.size())) == keys.size();
+    }
+
+private:
+    QTemporaryDir m_bin;
+    QString m_ran;
+    QString m_shown;
+    int m_keys = -1;
 };
 
 // A real program of this machine that opens windows: it links Qt's GUI library.
@@ -112,8 +161,12 @@ private slots:
     void scriptGivenToAnInterpreter_data();
     void scriptGivenToAnInterpreter();
     void consoleInstallerStartsInTheTerminal();
+    void terminalOpensWhenTheInstallerWrites_data();
+    void terminalOpensWhenTheInstallerWrites();
     void planDecidesEveryStart_data();
     void planDecidesEveryStart();
+    void refusedExecTriesTheNextStart_data();
+    void refusedExecTriesTheNextStart();
     void hostileLibraryListIsReadWithinBounds();
     void quickFailureIsHeard_data();
     void quickFailureIsHeard();
@@ -328,36 +381,115 @@ void TestInstallerStart::scriptGivenToAnInterpreter() {
     QCOMPARE(given->certain, certain);
 }
 
-// With a display and a terminal, a script starts in the terminal with the words that it would
-// have been started with directly; a program with a window of its own starts directly.
+// With a display and a terminal, a script that writes starts on the terminal with the words
+// that it would have been started with directly; a program with a window of its own starts
+// directly.
 void TestInstallerStart::consoleInstallerStartsInTheTerminal() {
     MenuFolder folder;
     const InstallerProbe probe(folder.path("records"));
-    probe.install(folder.path("setup.sh"));
-    probe.install(folder.path("windowed.sh"));
+    probe.install(folder.path("setup.sh"), true, "#!/bin/sh\necho Installing\n");
+    probe.install(folder.path("windowed.sh"), true, "#!/bin/sh\necho Installing\n");
     makeFile(folder.path("windowed.desktop"), "[Desktop Entry]\nTerminal=false\n", false);
-    QTemporaryDir bin;
-    // The stand-in terminal notes that it ran, then runs what follows its -e.
-    makeFile(bin.filePath("x-terminal-emulator"),
-             "#!/bin/sh\n: > \"$TAVELIN_TERMINAL_RAN\"\nshift\nexec \"$@\"\n");
     Environment environment;
-    environment.set("PATH", QFile::encodeName(bin.path()) + ":/usr/bin:/bin");
-    environment.set("DISPLAY", ":9");
-    environment.set("TAVELIN_TERMINAL_RAN", QFile::encodeName(folder.path("terminal-ran")));
+    const StandInTerminal terminal(environment, folder.path("."));
 
     QVERIFY(programs::startCommandLine(u"./windowed.sh direct"_s).ok());
     QTRY_COMPARE(probe.runCount(), 1);
-    QVERIFY(!QFile::exists(folder.path("terminal-ran")));
+    QVERIFY(!terminal.ran());
 
-    QVERIFY(programs::startCommandLine(u"./setup.sh one \"two words\""_s).ok());
+    const files::Outcome<qint64> started =
+        programs::startCommandLine(u"./setup.sh one \"two words\""_s);
+    QVERIFY(started.ok());
     QTRY_COMPARE(probe.runCount(), 2);
-    QVERIFY(QFile::exists(folder.path("terminal-ran")));
+    QTRY_VERIFY(collected(started.value()));
+    QVERIFY(terminal.ran());
+    QVERIFY(terminal.shown().contains("Installing"));
     QStringList arguments;
     for (const ProbeRun& run : probe.runs()) {
         if (run.program == u"./setup.sh"_s)
             arguments = run.arguments;
     }
     QCOMPARE(arguments, (QStringList{"one", "two words"}));
+}
+
+// An installer that talks through a terminal gets its window when it first writes to it or reads
+// from it: one that only shows dialogs never brings one, whatever their toolkit warns about on
+// standard error. Once open, the window takes the keys, and holds a failure until Return; its
+// desktop entry's Terminal=true opens it at once.
+void TestInstallerStart::terminalOpensWhenTheInstallerWrites_data() {
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<QByteArray>("entryTerminal"); // the Terminal key of setup.desktop, if any
+    QTest::addColumn<bool>("window");
+    QTest::addColumn<QByteArray>("prompt"); // what the window shows before the keys are typed
+    QTest::addColumn<QByteArray>("typed");
+    QTest::addColumn<QByteArrayList>("shown");
+    QTest::addColumn<QByteArray>("answer"); // what the installer leaves in ./answer
+
+    QTest::newRow("a dialog alone brings no window")
+        << QByteArray("printf done > answer\n") << QByteArray() << false << QByteArray()
+        << QByteArray() << QByteArrayList() << QByteArray("done");
+    QTest::newRow("a prompt brings the window, which takes the keys")
+        << QByteArray("printf 'Name? '\nread name\nprintf '%s' \"$name\" > answer\n")
+        << QByteArray() << true << QByteArray("Name? ") << QByteArray("Ada\r")
+        << QByteArrayList{"Name? ", "Ada"} << QByteArray("Ada");
+    QTest::newRow("a prompt on standard error brings the window as it reads")
+        << QByteArray("printf 'Name? ' >&2\nread name\nprintf '%s' \"$name\" > answer\n")
+        << QByteArray() << true << QByteArray("Name? ") << QByteArray("Ada\r")
+        << QByteArrayList{"Name? ", "Ada"} << QByteArray("Ada");
+    QTest::newRow("a toolkit's warnings bring no window")
+        << QByteArray("echo 'Gtk-Message: GtkDialog mapped without a transient parent.' >&2\n"
+                      "printf done > answer\n")
+        << QByteArray() << false << QByteArray() << QByteArray() << QByteArrayList()
+        << QByteArray("done");
+    QTest::newRow("a failure that wrote holds the window until Return")
+        << QByteArray("echo oops >&2\nexit 3\n") << QByteArray() << true
+        << QByteArray("Press Return") << QByteArray("\r")
+        << QByteArrayList{"oops", "./setup.sh stopped with exit status 3.",
+                          "Press Return to close this window."}
+        << QByteArray();
+    QTest::newRow("a silent failure brings no window")
+        << QByteArray("exit 1\n") << QByteArray() << false << QByteArray() << QByteArray()
+        << QByteArrayList() << QByteArray();
+    QTest::newRow("Terminal=true opens it at once")
+        << QByteArray("printf done > answer\n") << QByteArray("true") << true << QByteArray()
+        << QByteArray() << QByteArrayList() << QByteArray("done");
+}
+
+void TestInstallerStart::terminalOpensWhenTheInstallerWrites() {
+    QFETCH(QByteArray, body);
+    QFETCH(QByteArray, entryTerminal);
+    QFETCH(bool, window);
+    QFETCH(QByteArray, prompt);
+    QFETCH(QByteArray, typed);
+    QFETCH(QByteArrayList, shown);
+    QFETCH(QByteArray, answer);
+
+    MenuFolder folder;
+    makeFile(folder.path("setup.sh"), "#!/bin/sh\n" + body);
+    if (!entryTerminal.isEmpty()) {
+        makeFile(folder.path("setup.desktop"), "[Desktop Entry]\nTerminal=" + entryTerminal + "\n",
+                 false);
+    }
+    Environment environment;
+    const StandInTerminal terminal(environment, folder.path("."));
+
+    bool reported = false;
+    const files::Outcome<qint64> started = programs::startCommandLine(
+        u"./setup.sh"_s, [&](const programs::QuickFailure&) { reported = true; });
+    QVERIFY2(started.ok(), qPrintable(started.reason()));
+    if (!prompt.isEmpty()) {
+        QTRY_VERIFY(terminal.shown().contains(prompt));
+        QVERIFY(terminal.type(typed));
+    }
+    QTRY_VERIFY(collected(started.value()));
+    QCOMPARE(terminal.ran(), window);
+    for (const QByteArray& part : shown)
+        QVERIFY2(terminal.shown().contains(part), terminal.shown().constData());
+    QFile left(folder.path("answer"));
+    QCOMPARE(left.open(QIODevice::ReadOnly) ? left.readAll() : QByteArray(), answer);
+    // What the window showed, or a silent No, is no report.
+    QCoreApplication::processEvents();
+    QVERIFY(!reported);
 }
 
 // What the plan promises (and tavelin-check says, from the same plan) is what INSTALL does,
@@ -372,7 +504,8 @@ void TestInstallerStart::planDecidesEveryStart_data() {
 
     QFile windowed(displayProgram());
     QVERIFY(windowed.open(QIODevice::ReadOnly));
-    QFile console(QFileInfo(QStandardPaths::findExecutable(u"true"_s)).canonicalFilePath());
+    // echo without words writes a line end, as a console installer writes to its terminal.
+    QFile console(QFileInfo(QStandardPaths::findExecutable(u"echo"_s)).canonicalFilePath());
     QVERIFY(console.open(QIODevice::ReadOnly));
     QByteArray foreign = elfbytes::shell();
     QVERIFY(foreign.size() > 20);
@@ -386,7 +519,7 @@ void TestInstallerStart::planDecidesEveryStart_data() {
     } kinds[] = {
         {"program with a window", windowed.readAll(), true, false},
         {"console program", console.readAll(), true, true},
-        {"script", "#!/bin/sh\nexit 0\n", true, true},
+        {"script", "#!/bin/sh\necho Installing\n", true, true},
         {"Windows program", QByteArray("MZ\x90\0\3\0\0\0", 8) + QByteArray(120, '\0'), false,
          false},
         // Were it run as shell commands, it would leave a file behind.
@@ -415,31 +548,73 @@ void TestInstallerStart::planDecidesEveryStart() {
 
     MenuFolder folder;
     makeFile(folder.path("installer"), content, executable);
-    QTemporaryDir bin;
-    // The stand-in terminal notes that it ran, then runs what follows its -e.
-    makeFile(bin.filePath("x-terminal-emulator"),
-             "#!/bin/sh\n: > \"$TAVELIN_TERMINAL_RAN\"\nshift\nexec \"$@\"\n");
     Environment environment;
-    environment.set("PATH", QFile::encodeName(bin.path()) + ":/usr/bin:/bin");
-    environment.set("DISPLAY", terminalPresent ? QByteArray(":9") : QByteArray());
-    environment.set("WAYLAND_DISPLAY", {});
-    environment.set("TAVELIN_TERMINAL_RAN", QFile::encodeName(folder.path("terminal-ran")));
+    const StandInTerminal terminal(environment, folder.path("."), terminalPresent);
 
     const programs::InstallerPlan plan = programs::planInstaller(u"./installer"_s, u"."_s);
     QCOMPARE(plan.ok(), starts);
-    if (starts)
+    if (starts) {
         QCOMPARE(plan.console.terminal, needsTerminal);
+        // Should exec refuse an executable file all the same, it starts as one without the
+        // permission: through its interpreter or the loader.
+        QCOMPARE(plan.tries().size(), executable ? 2 : 1);
+        QCOMPARE(
+            plan.tries().constLast().program,
+            programs::planProgramStart(plan.found, programs::ExecutePermission::Refused).program);
+    }
 
     const files::Outcome<qint64> started = programs::startCommandLine(u"./installer"_s);
     QCOMPARE(started.ok(), starts);
     if (!starts) {
         QCOMPARE(started.reason(), plan.problem);
-        QVERIFY(!QFile::exists(folder.path("terminal-ran")));
+        QVERIFY(!terminal.ran());
         QVERIFY(!QFile::exists(folder.path("ran-as-shell-commands")));
         return;
     }
     QTRY_VERIFY(collected(started.value()));
-    QCOMPARE(QFile::exists(folder.path("terminal-ran")), terminalPresent && needsTerminal);
+    QCOMPARE(terminal.ran(), terminalPresent && needsTerminal);
+}
+
+// Where exec refuses a start for permission although the file's mode and access() allowed
+// it, the next of the plan's starts runs, the way a file without the execute permission starts:
+// directly and on a terminal of its own. (As root, exec refuses a file without any execute bit.)
+void TestInstallerStart::refusedExecTriesTheNextStart_data() {
+    QTest::addColumn<bool>("onConsole");
+    QTest::newRow("directly") << false;
+    QTest::newRow("on a terminal of its own") << true;
+}
+
+void TestInstallerStart::refusedExecTriesTheNextStart() {
+    QFETCH(bool, onConsole);
+
+    MenuFolder folder;
+    makeFile(folder.path("setup.sh"), "#!/bin/sh\nprintf '%s' \"$*\" > ran\n", false);
+    const QList<programs::Command> tries{{u"./setup.sh"_s, {u"a"_s, u"b c"_s}},
+                                         {u"/bin/sh"_s, {u"./setup.sh"_s, u"a"_s, u"b c"_s}}};
+    QList<QByteArray> variables;
+    for (const QString& entry : QProcessEnvironment::systemEnvironment().toStringList())
+        variables << entry.toLocal8Bit();
+
+    const files::Outcome<qint64> started =
+        onConsole ? programs::startWatched(
+                        [&](int errors) {
+                            // It writes nothing: no window is opened.
+                            return programs::startOnConsole(tries, {u"/nonexistent/terminal"_s, {}},
+                                                            variables, errors);
+                        },
+                        {})
+                  : programs::startWatched(tries, variables, {});
+    QVERIFY2(started.ok(), qPrintable(started.reason()));
+    QTRY_VERIFY(collected(started.value()));
+    QFile ran(folder.path("ran"));
+    QVERIFY(ran.open(QIODevice::ReadOnly));
+    QCOMPARE(ran.readAll(), QByteArray("a b c"));
+
+    // Refused every way, the start fails with the system's words.
+    const files::Outcome<qint64> refused =
+        programs::startWatched(QList<programs::Command>{{u"./setup.sh"_s, {}}}, variables, {});
+    QVERIFY(!refused.ok());
+    QCOMPARE(refused.reason(), QString::fromLocal8Bit(std::strerror(EACCES)));
 }
 
 // A program that names 65 000 libraries, each the start of a megabyte without an end, is

@@ -68,6 +68,7 @@ private slots:
     void consoleInstallerGetsATerminalAndTheKeys();
     void terminalStaysOpenAfterAFailure();
     void windowedProgramStartsWithoutATerminal();
+    void dialogOnlyScriptBringsNoTerminal();
     void heldReturnInstallsOnce();
     void failureAtOnceIsReportedWithoutATerminal();
 
@@ -216,11 +217,13 @@ void tst_Install::consoleInstallerGetsATerminalAndTheKeys() {
     QCOMPARE(m_x->visibleWindows(kTitle).size(), 1);
 }
 
-// A console installer that fails leaves its terminal open, saying so, until Return is pressed.
+// A console installer that says why it fails leaves its terminal open, saying so, until Return
+// is pressed.
 void tst_Install::terminalStaysOpenAfterAFailure() {
     if (!hasTerminal())
         QSKIP("no terminal emulator is installed");
-    writeFile(QStringLiteral("fails.sh"), "#!/bin/sh\n: > failed.txt\nexit 3\n", true);
+    writeFile(QStringLiteral("fails.sh"),
+              "#!/bin/sh\n: > failed.txt\necho 'The disk is full.' >&2\nexit 3\n", true);
     writeMenu({"./fails.sh"});
     startTavelin(m_x->environment());
     QVERIFY(waitForMainWindow());
@@ -234,6 +237,38 @@ void tst_Install::terminalStaysOpenAfterAFailure() {
     QVERIFY(!QTest::qWaitFor([&] { return otherWindows().isEmpty(); }, 3000));
     QVERIFY(m_x->focus(terminal.first()));
     QVERIFY(m_x->pressKey(QStringLiteral("Return")));
+    QTRY_VERIFY_WITH_TIMEOUT(otherWindows().isEmpty(), kTimeoutMs);
+}
+
+// A script that only shows a dialog brings no terminal window, though it counts as a console
+// installer and its toolkit warns on standard error (xmessage does in a UTF-8 locale).
+void tst_Install::dialogOnlyScriptBringsNoTerminal() {
+    if (!hasTerminal())
+        QSKIP("no terminal emulator is installed");
+    if (QStandardPaths::findExecutable(QStringLiteral("xmessage")).isEmpty())
+        QSKIP("xmessage is not installed");
+    writeFile(QStringLiteral("dialog.sh"),
+              "#!/bin/sh\n"
+              "xmessage -default okay 'Install Paint?'\n"
+              ": > answered.txt\n",
+              true);
+    writeMenu({"./dialog.sh"});
+    QProcessEnvironment environment = m_x->environment();
+    environment.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
+    startTavelin(environment);
+    QVERIFY(waitForMainWindow());
+
+    QVERIFY(install(0));
+
+    QList<quint64> dialog;
+    QVERIFY(QTest::qWaitFor([&] { return !(dialog = otherWindows()).isEmpty(); }, kTimeoutMs));
+    // Nothing else comes up while the dialog waits for its answer; Return in the one window
+    // answers it, so that window is the dialog.
+    QVERIFY(!QTest::qWaitFor([&] { return otherWindows() != dialog; }, 3000));
+    QCOMPARE(dialog.size(), 1);
+    QVERIFY(m_x->focus(dialog.first()));
+    QVERIFY(m_x->pressKey(QStringLiteral("Return")));
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(path(QStringLiteral("answered.txt"))), kTimeoutMs);
     QTRY_VERIFY_WITH_TIMEOUT(otherWindows().isEmpty(), kTimeoutMs);
 }
 
