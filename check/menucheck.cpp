@@ -1,5 +1,6 @@
 #include "check/menucheck.h"
 
+#include "check/windowscommand.h"
 #include "files/findfile.h"
 #include "files/regularfile.h"
 #include "menu/menufile.h"
@@ -36,14 +37,52 @@ int CheckResult::exitStatus() const {
     return warningCount() > 0 ? 1 : 0;
 }
 
-QString menuFileFor(const QString& argument) {
-    // The file that the menu reads there: this system's own menu file, else arun.txt, or
+namespace {
+
+const QString kWindowsMenu = u"arun-windows.txt"_s;
+const QString kLinuxMenu = u"arun-linux.txt"_s;
+
+bool existsIn(const QString& folder, const QString& name) {
+    return QFileInfo::exists(files::findFile(folder + name));
+}
+
+// The file that Windows' menu reads in the folder, given as a path prefix: its own where there is
+// one, else arun.txt, as the menu built for Windows finds them.
+QString windowsMenuFilePath(const QString& folder) {
+    const QString own = files::findFile(folder + kWindowsMenu);
+    if (QFileInfo::exists(own) || QFileInfo(own).isSymLink())
+        return own;
+    return files::findFile(folder + u"arun.txt"_s);
+}
+
+} // namespace
+
+QString menuFileFor(const QString& argument, std::optional<System> system) {
+    // The file that the menu reads there: the system's own menu file, else arun.txt, or
     // ARUN.TXT when a disc made on Windows has no arun.txt.
+    const auto inFolder = [system](const QString& folder) {
+        return system == System::Windows ? windowsMenuFilePath(folder) : menu::menuFilePath(folder);
+    };
     if (argument.isEmpty())
-        return menu::menuFilePath(QString());
+        return inFolder(QString());
     if (!QFileInfo(argument).isDir())
         return argument;
-    return menu::menuFilePath(argument.endsWith(u'/') ? argument : argument + u'/');
+    return inFolder(argument.endsWith(u'/') ? argument : argument + u'/');
+}
+
+Systems systemsFor(const QString& path) {
+    const QFileInfo file(path);
+    const QString name = file.fileName();
+    if (name.compare(kWindowsMenu, Qt::CaseInsensitive) == 0)
+        return {false, true};
+    const QString folder = file.path() + u'/';
+    // tavelin-bundle --windows puts tavelin.exe at the top of the stick, beside the menu.
+    if (name.compare(u"arun.txt"_s, Qt::CaseInsensitive) != 0 ||
+        !existsIn(folder, u"tavelin.exe"_s))
+        return {};
+    const Systems readers{!existsIn(folder, kLinuxMenu), !existsIn(folder, kWindowsMenu)};
+    // Read by neither, it is checked as it was asked for: as a menu file like any other.
+    return readers.onLinux || readers.onWindows ? readers : Systems{};
 }
 
 namespace {
@@ -77,9 +116,11 @@ class MenuWalk {
 public:
     // The folder is kept as spelt in path: made absolute, a folder whose name is not valid
     // UTF-8 would be turned into text and back, and name another folder.
-    explicit MenuWalk(const QString& path)
+    MenuWalk(const QString& path, Systems systems)
         : m_path(path)
-        , m_folder(QFileInfo(path).path()) {}
+        , m_folder(QFileInfo(path).path()) {
+        m_result.systems = systems;
+    }
 
     CheckResult run();
 
@@ -90,6 +131,7 @@ private:
     void readDefaultPicture();
     void readEntries();
     bool checkPicture(const Entry& entry);
+    void judgeCommand(const Entry& entry, bool listed);
     std::optional<StartWay> checkCommand(const Entry& entry);
     void checkShellWords(const Entry& entry, const programs::Command& command);
     void checkOpening(const Entry& entry, const programs::InstallerPlan& plan);
@@ -127,6 +169,14 @@ CheckResult MenuWalk::run() {
         m_result.diagnostics.append(
             {Severity::Error, 0, 0, problem.message + u" (the menu reports Error 300)"_s});
         return m_result;
+    }
+    if (m_result.systems.onWindows) {
+        m_result.diagnostics.append(
+            {Severity::Note, 0, 0,
+             m_result.systems.both()
+                 ? u"command lines are judged as the menus on Linux and on Windows start them: "
+                   u"tavelin.exe beside the menu file reads it too"_s
+                 : u"command lines are judged as the menu on Windows starts them"_s});
     }
     m_walk.onField = [this](const MenuField& field) {
         checkField(field);
@@ -226,11 +276,11 @@ void MenuWalk::readEntries() {
             // it: what would happen then is worth telling.
             const bool stoppedHere = m_walk.problems().size() == 1;
             if (stoppedHere && entry.command.line > 0 && !entry.command.tooLong)
-                checkCommand(entry);
+                judgeCommand(entry, false);
             return;
         }
         checkCut(entry, entry.description, u"description"_s);
-        m_result.starts.append(entry.command.tooLong ? std::nullopt : checkCommand(entry));
+        judgeCommand(entry, true);
         m_result.entries.append(entry);
     }
 }
@@ -267,6 +317,30 @@ bool MenuWalk::checkPicture(const Entry& entry) {
     hints << shiftHint(positionOf(field));
     fail(index, hints);
     return hints.isEmpty();
+}
+
+// Judges the entry's command line for each system that reads the menu, and keeps how INSTALL
+// starts it where the entry is listed. Where both read it, each finding says for which system it
+// is.
+void MenuWalk::judgeCommand(const Entry& entry, bool listed) {
+    const bool tooLong = entry.command.tooLong;
+    const auto judge = [&](const QString& system, QList<std::optional<StartWay>>& starts,
+                           auto check) {
+        const qsizetype from = m_result.diagnostics.size();
+        const std::optional<StartWay> start = tooLong ? std::nullopt : check();
+        if (listed)
+            starts.append(start);
+        if (!m_result.systems.both())
+            return;
+        for (qsizetype i = from; i < m_result.diagnostics.size(); ++i)
+            m_result.diagnostics[i].message.prepend(u"on %1: "_s.arg(system));
+    };
+    if (m_result.systems.onLinux)
+        judge(u"Linux"_s, m_result.starts, [&] { return checkCommand(entry); });
+    if (m_result.systems.onWindows) {
+        judge(u"Windows"_s, m_result.windowsStarts,
+              [&] { return checkWindowsCommand(entry, m_folder, m_result.diagnostics); });
+    }
 }
 
 // The shells that read a CR at the end of a line as part of it; the interpreters of other
@@ -497,8 +571,12 @@ void MenuWalk::fail(qsizetype index, const QStringList& hints) {
 
 } // namespace
 
+CheckResult checkMenu(const QString& path, Systems systems) {
+    return MenuWalk(path, systems).run();
+}
+
 CheckResult checkMenu(const QString& path) {
-    return MenuWalk(path).run();
+    return checkMenu(path, systemsFor(path));
 }
 
 } // namespace check
