@@ -18,13 +18,7 @@ runs=${1:-9}
 work=${TAVELIN_BENCH_DIR:-/tmp/tavelin-bench}/bundle
 build=${TAVELIN_BENCH_BUILD_DIR:-$root/build-bench}
 
-bash scripts/setup-debian.sh
-if ! dpkg-query -W -f='${Status}' libx11-dev 2>/dev/null | grep -q 'install ok installed'; then
-    sudo=()
-    [ "$(id -u)" -eq 0 ] || sudo=(sudo)
-    DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq --no-install-recommends \
-        libx11-dev >/dev/null
-fi
+bash scripts/setup-debian.sh libx11-dev
 echo "Building (Release) in $build" >&2
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DTAVELIN_BUILD_BENCH=ON -DTAVELIN_WERROR=ON \
     >/dev/null

@@ -9,10 +9,10 @@
 #   bash bench/run.sh [RUNS]    start-ups per figure, of which the median is shown (default 5)
 #
 # Start-up is timed by bench/waitmap under Xvfb, from the program's start until its window is
-# mapped; peak memory is the kernel's count for the ended process. Beyond what
-# scripts/setup-debian.sh installs it needs djpeg, yad and the X11 headers, which it installs
-# with apt-get. Decoding 256 12-megapixel photos in full takes about 12 GB and a minute a run,
-# so that one figure is measured only with TAVELIN_BENCH_FULL256=1.
+# mapped; peak memory is the kernel's count for the ended process. Beyond what the tests need it
+# needs djpeg, yad and the X11 headers, which it asks scripts/setup-debian.sh for too. Decoding
+# 256 12-megapixel photos in full takes about 12 GB and a minute a run, so that one figure is
+# measured only with TAVELIN_BENCH_FULL256=1.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -20,18 +20,7 @@ runs=${1:-5}
 work=${TAVELIN_BENCH_DIR:-/tmp/tavelin-bench}
 build=${TAVELIN_BENCH_BUILD_DIR:-$root/build-bench}
 
-bash scripts/setup-debian.sh
-missing=()
-for p in libjpeg-turbo-progs yad libx11-dev; do
-    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
-done
-if [ ${#missing[@]} -gt 0 ]; then
-    sudo=()
-    [ "$(id -u)" -eq 0 ] || sudo=(sudo)
-    echo "Installing: ${missing[*]}" >&2
-    DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq --no-install-recommends \
-        "${missing[@]}" >/dev/null
-fi
+bash scripts/setup-debian.sh libjpeg-turbo-progs yad libx11-dev
 
 echo "Building (Release) in $build" >&2
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DTAVELIN_BUILD_BENCH=ON -DTAVELIN_WERROR=ON \

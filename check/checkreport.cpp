@@ -1,5 +1,7 @@
 #include "check/checkreport.h"
 
+#include "programs/installerplan.h"
+
 #include <QJsonArray>
 #include <QJsonObject>
 
@@ -39,22 +41,72 @@ QString quote(const QString& text) {
     return u'"' + text + u'"';
 }
 
-QString startNote(const std::optional<StartWay>& start) {
-    if (!start)
-        return {};
-    return u"; INSTALL starts it %1 (%2)"_s.arg(
-        start->terminal ? u"in a terminal window"_s : u"without a terminal"_s, start->reason);
+QString systemName(System system) {
+    return system == System::Windows ? u"Windows"_s : u"Linux"_s;
 }
 
-QString entryNote(const Entry& entry, const std::optional<StartWay>& start) {
+// How INSTALL starts the entry on the system; where the file is checked for both systems, each
+// says for which it is.
+QString startNote(const std::optional<StartWay>& start, System system, bool both) {
+    if (!start)
+        return {};
+    const QString on = both ? u"on %1 "_s.arg(systemName(system)) : QString();
+    if (start->opens) {
+        const QString how =
+            system == System::Windows ? u"as Explorer does"_s : u"with %1"_s.arg(programs::kOpener);
+        return u"; %1INSTALL opens it %2: %3"_s.arg(on, how,
+                                                    programs::openingPhrase(*start->opens));
+    }
+    const QString where =
+        system == System::Windows
+            ? (start->terminal ? u"in a console window of its own"_s
+                               : u"without a console window"_s)
+            : (start->terminal ? u"in a terminal window"_s : u"without a terminal"_s);
+    return u"; %1INSTALL starts it %2 (%3)"_s.arg(on, where, start->reason);
+}
+
+QString entryNote(const CheckResult& result, qsizetype index) {
+    const Entry& entry = result.entries.at(index);
     QString description = entry.description.value;
     if (description.size() > kShownDescription)
         description = description.left(kShownDescription) + u"..."_s;
+    const bool both = result.systems.both();
     return u"%1: picture %2 %3, command %4 %5, description %6 %7"_s.arg(
                entryLabel(entry.number, entry.name.value), quote(entry.picture.value),
                where(entry.picture), quote(entry.command.value), where(entry.command),
                quote(description), where(entry.description)) +
-           startNote(start);
+           startNote(result.starts.value(index), System::Linux, both) +
+           startNote(result.windowsStarts.value(index), System::Windows, both);
+}
+
+QString openingKindName(programs::Opening::Kind kind) {
+    switch (kind) {
+    case programs::Opening::Kind::Folder:
+        return u"folder"_s;
+    case programs::Opening::Kind::WebPage:
+        return u"web page"_s;
+    case programs::Opening::Kind::MailAddress:
+        return u"mail address"_s;
+    case programs::Opening::Kind::Document:
+        break;
+    }
+    return u"document"_s;
+}
+
+QJsonValue startJson(const std::optional<StartWay>& start, System system) {
+    if (!start)
+        return QJsonValue();
+    if (start->opens) {
+        QJsonObject opens{{u"in"_s, u"opener"_s},
+                          {u"opens"_s, openingKindName(start->opens->kind)},
+                          {u"reason"_s, start->reason}};
+        if (!start->opens->type.isEmpty())
+            opens.insert(u"type"_s, start->opens->type);
+        return opens;
+    }
+    const QString in =
+        start->terminal ? (system == System::Windows ? u"console"_s : u"terminal"_s) : u"window"_s;
+    return QJsonObject{{u"in"_s, in}, {u"reason"_s, start->reason}};
 }
 
 struct Line {
@@ -85,8 +137,7 @@ QStringList reportLines(const CheckResult& result, const QString& shownPath) {
     }
     for (qsizetype i = 0; i < result.entries.size(); ++i) {
         const Entry& entry = result.entries.at(i);
-        lines.append({entry.name.line, entry.name.column,
-                      u"note: "_s + entryNote(entry, result.starts.value(i))});
+        lines.append({entry.name.line, entry.name.column, u"note: "_s + entryNote(result, i)});
     }
     for (const Diagnostic& d : result.diagnostics)
         lines.append({d.line, d.column, severityName(d.severity) + u": "_s + d.message});
@@ -109,19 +160,20 @@ QJsonDocument reportJson(const CheckResult& result, const QString& shownPath) {
     QJsonArray entries;
     for (qsizetype i = 0; i < result.entries.size(); ++i) {
         const Entry& entry = result.entries.at(i);
-        const std::optional<StartWay> start = result.starts.value(i);
-        // How INSTALL starts it: "terminal", "window" (without a terminal), or null where it
-        // cannot.
-        QJsonValue starts;
-        if (start)
-            starts = QJsonObject{{u"in"_s, start->terminal ? u"terminal"_s : u"window"_s},
-                                 {u"reason"_s, start->reason}};
-        entries.append(QJsonObject{{u"number"_s, entry.number},
-                                   {u"name"_s, fieldJson(entry.name)},
-                                   {u"picture"_s, fieldJson(entry.picture)},
-                                   {u"command"_s, fieldJson(entry.command)},
-                                   {u"description"_s, fieldJson(entry.description)},
-                                   {u"starts"_s, starts}});
+        QJsonObject item{{u"number"_s, entry.number},
+                         {u"name"_s, fieldJson(entry.name)},
+                         {u"picture"_s, fieldJson(entry.picture)},
+                         {u"command"_s, fieldJson(entry.command)},
+                         {u"description"_s, fieldJson(entry.description)}};
+        // How INSTALL starts it on each system that the file is checked for: "terminal" (on
+        // Windows "console"), "window" (without one), "opener" (opened as a document, folder or
+        // address), or null where it cannot.
+        if (result.systems.onLinux)
+            item.insert(u"starts"_s, startJson(result.starts.value(i), System::Linux));
+        if (result.systems.onWindows)
+            item.insert(u"startsOnWindows"_s,
+                        startJson(result.windowsStarts.value(i), System::Windows));
+        entries.append(item);
     }
     QJsonArray diagnostics;
     for (const Diagnostic& d : result.diagnostics) {
@@ -135,8 +187,14 @@ QJsonDocument reportJson(const CheckResult& result, const QString& shownPath) {
     const QJsonObject summary{{u"entries"_s, int(result.entries.size())},
                               {u"errors"_s, result.errorCount()},
                               {u"warnings"_s, result.warningCount()}};
+    QJsonArray systems;
+    if (result.systems.onLinux)
+        systems.append(u"linux"_s);
+    if (result.systems.onWindows)
+        systems.append(u"windows"_s);
     return QJsonDocument(QJsonObject{
         {u"file"_s, shownPath},
+        {u"systems"_s, systems},
         {u"defaultPicture"_s,
          result.defaultPicture ? QJsonValue(fieldJson(*result.defaultPicture)) : QJsonValue()},
         {u"entries"_s, entries},

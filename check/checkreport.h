@@ -17,8 +17,9 @@ QStringList reportLines(const CheckResult& result, const QString& shownPath);
 // "3 entries, 1 error, 2 warnings".
 QString summaryLine(const CheckResult& result);
 
-// The same as one JSON document, for tools: the file, the default picture, the entries with
-// every field's value, line and column, the diagnostics, the summary and the exit status.
+// The same as one JSON document, for tools: the file, the systems it is checked for, the default
+// picture, the entries with every field's value, line and column and how INSTALL starts them, the
+// diagnostics, the summary and the exit status.
 QJsonDocument reportJson(const CheckResult& result, const QString& shownPath);
 
 } // namespace check

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <exception>
 #include <new>
+#include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -33,7 +34,8 @@ QByteArray givenBytes(int argc, char* argv[], const QString& argument) {
 // from it. The folder is named by the bytes given, so one whose name is not valid UTF-8 (an
 // older Latin-1 name) is still the folder meant. Where it cannot be entered, the path as given
 // is checked and the check reports why.
-QString enterMenuFolder(const QByteArray& given, const QString& path) {
+QString enterMenuFolder(const QByteArray& given, const QString& path,
+                        std::optional<check::System> system) {
     struct stat st {};
     const bool isFolder = ::stat(given.constData(), &st) == 0 && S_ISDIR(st.st_mode);
     const qsizetype slash = given.lastIndexOf('/');
@@ -42,7 +44,8 @@ QString enterMenuFolder(const QByteArray& given, const QString& path) {
                                           : given.left(slash + 1);
     if (::chdir(folder.constData()) != 0)
         return path;
-    return isFolder ? check::menuFileFor(QString()) : QFile::decodeName(given.mid(slash + 1));
+    return isFolder ? check::menuFileFor(QString(), system)
+                    : QFile::decodeName(given.mid(slash + 1));
 }
 
 } // namespace
@@ -62,6 +65,14 @@ int main(int argc, char* argv[]) {
     const QCommandLineOption version = parser.addVersionOption();
     const QCommandLineOption json(u"json"_s, u"Write one JSON document instead of lines."_s);
     parser.addOption(json);
+    const QCommandLineOption system(
+        u"system"_s,
+        u"Judge the command lines as the menu on this system starts them: windows or linux "
+        "(default: by the file's name, windows for arun-windows.txt, and both for an arun.txt "
+        "with tavelin.exe beside it). With a folder, check the file that this system's menu "
+        "reads there."_s,
+        u"system"_s);
+    parser.addOption(system);
     parser.addPositionalArgument(u"menu"_s,
                                  u"The menu file, or a folder that holds arun.txt "
                                  "(default: arun.txt in the current directory)."_s,
@@ -75,8 +86,19 @@ int main(int argc, char* argv[]) {
     if (parsed && parser.isSet(version))
         parser.showVersion();
     const QStringList arguments = parser.positionalArguments();
-    if (!parsed || arguments.size() > 1) {
-        const QString error = parsed ? u"more than one menu file given"_s : parser.errorText();
+    const QString systemName = parser.value(system).toLower();
+    std::optional<check::System> chosen;
+    if (systemName == u"windows"_s)
+        chosen = check::System::Windows;
+    else if (systemName == u"linux"_s)
+        chosen = check::System::Linux;
+    const bool systemOk = !parser.isSet(system) || chosen;
+    if (!parsed || arguments.size() > 1 || !systemOk) {
+        const QString error =
+            !parsed ? parser.errorText()
+            : !systemOk
+                ? u"unknown system \"%1\": give windows or linux"_s.arg(parser.value(system))
+                : u"more than one menu file given"_s;
         write(stderr, u"tavelin-check: %1\nTry 'tavelin-check --help'.\n"_s.arg(error).toUtf8());
         return 2;
     }
@@ -84,11 +106,15 @@ int main(int argc, char* argv[]) {
     // A picture that cannot be decoded is reported as such; anything else that fails for want
     // of memory ends the check with an error of its own instead of an abort.
     try {
-        const QString path = check::menuFileFor(arguments.value(0));
-        const check::CheckResult result = check::checkMenu(
+        const QString path = check::menuFileFor(arguments.value(0), chosen);
+        const QString local =
             arguments.value(0).isEmpty()
                 ? path
-                : enterMenuFolder(givenBytes(argc, argv, arguments.first()), path));
+                : enterMenuFolder(givenBytes(argc, argv, arguments.first()), path, chosen);
+        const check::Systems systems = !chosen ? check::systemsFor(local)
+                                               : check::Systems{*chosen == check::System::Linux,
+                                                                *chosen == check::System::Windows};
+        const check::CheckResult result = check::checkMenu(local, systems);
         if (parser.isSet(json))
             write(stdout, check::reportJson(result, path).toJson(QJsonDocument::Indented));
         else

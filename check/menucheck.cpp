@@ -1,5 +1,6 @@
 #include "check/menucheck.h"
 
+#include "check/windowscommand.h"
 #include "files/findfile.h"
 #include "files/regularfile.h"
 #include "menu/menufile.h"
@@ -9,6 +10,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMimeDatabase>
 #include <QRegularExpression>
 
 #include <algorithm>
@@ -35,14 +37,52 @@ int CheckResult::exitStatus() const {
     return warningCount() > 0 ? 1 : 0;
 }
 
-QString menuFileFor(const QString& argument) {
-    // The file that the menu reads there: this system's own menu file, else arun.txt, or
+namespace {
+
+const QString kWindowsMenu = u"arun-windows.txt"_s;
+const QString kLinuxMenu = u"arun-linux.txt"_s;
+
+bool existsIn(const QString& folder, const QString& name) {
+    return QFileInfo::exists(files::findFile(folder + name));
+}
+
+// The file that Windows' menu reads in the folder, given as a path prefix: its own where there is
+// one, else arun.txt, as the menu built for Windows finds them.
+QString windowsMenuFilePath(const QString& folder) {
+    const QString own = files::findFile(folder + kWindowsMenu);
+    if (QFileInfo::exists(own) || QFileInfo(own).isSymLink())
+        return own;
+    return files::findFile(folder + u"arun.txt"_s);
+}
+
+} // namespace
+
+QString menuFileFor(const QString& argument, std::optional<System> system) {
+    // The file that the menu reads there: the system's own menu file, else arun.txt, or
     // ARUN.TXT when a disc made on Windows has no arun.txt.
+    const auto inFolder = [system](const QString& folder) {
+        return system == System::Windows ? windowsMenuFilePath(folder) : menu::menuFilePath(folder);
+    };
     if (argument.isEmpty())
-        return menu::menuFilePath(QString());
+        return inFolder(QString());
     if (!QFileInfo(argument).isDir())
         return argument;
-    return menu::menuFilePath(argument.endsWith(u'/') ? argument : argument + u'/');
+    return inFolder(argument.endsWith(u'/') ? argument : argument + u'/');
+}
+
+Systems systemsFor(const QString& path) {
+    const QFileInfo file(path);
+    const QString name = file.fileName();
+    if (name.compare(kWindowsMenu, Qt::CaseInsensitive) == 0)
+        return {false, true};
+    const QString folder = file.path() + u'/';
+    // tavelin-bundle --windows puts tavelin.exe at the top of the stick, beside the menu.
+    if (name.compare(u"arun.txt"_s, Qt::CaseInsensitive) != 0 ||
+        !existsIn(folder, u"tavelin.exe"_s))
+        return {};
+    const Systems readers{!existsIn(folder, kLinuxMenu), !existsIn(folder, kWindowsMenu)};
+    // Read by neither, it is checked as it was asked for: as a menu file like any other.
+    return readers.onLinux || readers.onWindows ? readers : Systems{};
 }
 
 namespace {
@@ -76,9 +116,11 @@ class MenuWalk {
 public:
     // The folder is kept as spelt in path: made absolute, a folder whose name is not valid
     // UTF-8 would be turned into text and back, and name another folder.
-    explicit MenuWalk(const QString& path)
+    MenuWalk(const QString& path, Systems systems)
         : m_path(path)
-        , m_folder(QFileInfo(path).path()) {}
+        , m_folder(QFileInfo(path).path()) {
+        m_result.systems = systems;
+    }
 
     CheckResult run();
 
@@ -89,8 +131,10 @@ private:
     void readDefaultPicture();
     void readEntries();
     bool checkPicture(const Entry& entry);
+    void judgeCommand(const Entry& entry, bool listed);
     std::optional<StartWay> checkCommand(const Entry& entry);
     void checkShellWords(const Entry& entry, const programs::Command& command);
+    void checkOpening(const Entry& entry, const programs::InstallerPlan& plan);
     bool checkGivenScript(const Entry& entry,
                           const std::optional<programs::InterpreterScript>& given);
     void checkLineEnds(const Entry& entry, const QString& script, const QString& shell);
@@ -125,6 +169,14 @@ CheckResult MenuWalk::run() {
         m_result.diagnostics.append(
             {Severity::Error, 0, 0, problem.message + u" (the menu reports Error 300)"_s});
         return m_result;
+    }
+    if (m_result.systems.onWindows) {
+        m_result.diagnostics.append(
+            {Severity::Note, 0, 0,
+             m_result.systems.both()
+                 ? u"command lines are judged as the menus on Linux and on Windows start them: "
+                   u"tavelin.exe beside the menu file reads it too"_s
+                 : u"command lines are judged as the menu on Windows starts them"_s});
     }
     m_walk.onField = [this](const MenuField& field) {
         checkField(field);
@@ -224,11 +276,11 @@ void MenuWalk::readEntries() {
             // it: what would happen then is worth telling.
             const bool stoppedHere = m_walk.problems().size() == 1;
             if (stoppedHere && entry.command.line > 0 && !entry.command.tooLong)
-                checkCommand(entry);
+                judgeCommand(entry, false);
             return;
         }
         checkCut(entry, entry.description, u"description"_s);
-        m_result.starts.append(entry.command.tooLong ? std::nullopt : checkCommand(entry));
+        judgeCommand(entry, true);
         m_result.entries.append(entry);
     }
 }
@@ -267,6 +319,30 @@ bool MenuWalk::checkPicture(const Entry& entry) {
     return hints.isEmpty();
 }
 
+// Judges the entry's command line for each system that reads the menu, and keeps how INSTALL
+// starts it where the entry is listed. Where both read it, each finding says for which system it
+// is.
+void MenuWalk::judgeCommand(const Entry& entry, bool listed) {
+    const bool tooLong = entry.command.tooLong;
+    const auto judge = [&](const QString& system, QList<std::optional<StartWay>>& starts,
+                           auto check) {
+        const qsizetype from = m_result.diagnostics.size();
+        const std::optional<StartWay> start = tooLong ? std::nullopt : check();
+        if (listed)
+            starts.append(start);
+        if (!m_result.systems.both())
+            return;
+        for (qsizetype i = from; i < m_result.diagnostics.size(); ++i)
+            m_result.diagnostics[i].message.prepend(u"on %1: "_s.arg(system));
+    };
+    if (m_result.systems.onLinux)
+        judge(u"Linux"_s, m_result.starts, [&] { return checkCommand(entry); });
+    if (m_result.systems.onWindows) {
+        judge(u"Windows"_s, m_result.windowsStarts,
+              [&] { return checkWindowsCommand(entry, m_folder, m_result.diagnostics); });
+    }
+}
+
 // The shells that read a CR at the end of a line as part of it; the interpreters of other
 // languages take a Windows line end as a line end.
 bool keepsCr(const QString& interpreter) {
@@ -284,8 +360,27 @@ std::optional<StartWay> MenuWalk::checkCommand(const Entry& entry) {
         warn(field, u"%1 has an empty command line: INSTALL will report Error 900"_s.arg(label));
         return std::nullopt;
     }
-    checkWrittenPath(field, command.program);
+    if (!programs::addressKind(command.program))
+        checkWrittenPath(field, command.program);
     checkShellWords(entry, command);
+    if (plan.opening) {
+        checkOpening(entry, plan);
+        if (plan.opening->kind == programs::Opening::Kind::Document && isPicture(field.value)) {
+            warn(field, u"the command field of %1 is the picture %2, which INSTALL opens as a "
+                        u"document: the fields look shifted"_s.arg(label, quote(field.value)));
+        }
+        if (plan.ok())
+            return StartWay{false, plan.console.reason, plan.opening};
+        // The menu is right; the machine that checks it (a server, CI) often has no desktop.
+        if (plan.openerMissing) {
+            note(field,
+                 u"%1: %2: INSTALL reports Error 900 on this machine, and opens it where "
+                 u"%3 is installed (xdg-utils)"_s.arg(label, plan.problem, programs::kOpener));
+            return std::nullopt;
+        }
+        warn(field, u"%1: %2: INSTALL will report Error 900"_s.arg(label, plan.problem));
+        return std::nullopt;
+    }
     // A program without execute permission is no news: nothing on a FAT stick or a disc has
     // it, and the menu starts such a file as the kernel would with it.
     if (plan.ok() && plan.start.ok()) {
@@ -293,7 +388,7 @@ std::optional<StartWay> MenuWalk::checkCommand(const Entry& entry) {
             return std::nullopt;
         if (keepsCr(plan.start.interpreter))
             checkLineEnds(entry, plan.found, QFileInfo(plan.start.interpreter).fileName());
-        return StartWay{plan.console.terminal, plan.console.reason};
+        return StartWay{plan.console.terminal, plan.console.reason, std::nullopt};
     }
     QString problem;
     if (!plan.found.isEmpty())
@@ -331,6 +426,34 @@ void MenuWalk::checkShellWords(const Entry& entry, const programs::Command& comm
          u"the command line of %1 passes %2 as typed: no shell starts installers, so ~, $ and * "
          u"are not expanded (write the path out, or have a script do it)"_s.arg(
              entry.label(), words.join(u", "_s)));
+}
+
+// What INSTALL opens is meant to be read, but a web page fetched without encryption can be
+// changed on its way, and a file named as a program that is none was most likely meant to run.
+void MenuWalk::checkOpening(const Entry& entry, const programs::InstallerPlan& plan) {
+    const programs::Opening& opening = *plan.opening;
+    const QString& written = plan.command.program;
+    if (opening.kind == programs::Opening::Kind::WebPage &&
+        !written.startsWith(u"https://"_s, Qt::CaseInsensitive)) {
+        warn(entry.command,
+             u"the web address %1 of %2 is not encrypted (http): anyone on the way "
+             u"can read or change the page; write https:// where the site has it"_s.arg(
+                 quote(written), entry.label()));
+    }
+    if (opening.kind != programs::Opening::Kind::Document)
+        return;
+    const QMimeType named =
+        QMimeDatabase().mimeTypeForFile(plan.found, QMimeDatabase::MatchExtension);
+    if (named.inherits(u"application/x-executable"_s) ||
+        named.inherits(u"application/x-ms-dos-executable"_s) ||
+        named.inherits(u"application/x-msi"_s)) {
+        warn(
+            entry.command,
+            u"%1 of %2 is named as a program (%3), but it %4 and has no execute permission: "
+            u"INSTALL opens it as a document instead of running it (give a script a #! line)"_s.arg(
+                quote(written), entry.label(), named.comment(),
+                programs::planProgramStart(plan.found).problem));
+    }
 }
 
 // An interpreter named in the command line (`sh ./setup.sh`) starts whatever follows it, so
@@ -448,8 +571,12 @@ void MenuWalk::fail(qsizetype index, const QStringList& hints) {
 
 } // namespace
 
+CheckResult checkMenu(const QString& path, Systems systems) {
+    return MenuWalk(path, systems).run();
+}
+
 CheckResult checkMenu(const QString& path) {
-    return MenuWalk(path).run();
+    return checkMenu(path, systemsFor(path));
 }
 
 } // namespace check

@@ -1,9 +1,11 @@
 // Plans the start of an installer file of arbitrary bytes, with the execute permission and
-// without, and checks what must hold for any file: the plan ends (a file that names itself as
-// its interpreter included), and it either refuses with a reason or names what to execute.
-// The sanitizers and libFuzzer's time and memory limits catch a reading that is not bounded.
+// without, and as the menu on Windows would start it, and checks what must hold for any file:
+// the plan ends (a file that names itself as its interpreter included), and it either refuses
+// with a reason or names what to execute. The sanitizers and libFuzzer's time and memory limits
+// catch a reading that is not bounded.
 
 #include "programs/installerplan.h"
+#include "programs/windowsstart.h"
 
 #include <QDir>
 #include <QFile>
@@ -53,5 +55,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (plan.ok() && plan.console.reason.isEmpty())
             fail("no reason for the terminal's choice");
     }
+
+    // Windows looks for the name with .exe added, and starts a program by its PE header.
+    if (!QFile::exists(QStringLiteral("installer.exe")) &&
+        !QFile::link(QStringLiteral("installer"), QStringLiteral("installer.exe")))
+        fail("cannot name the installer for Windows");
+    const programs::WindowsStart windows =
+        programs::planWindowsStart(QStringLiteral("installer --quiet"), QStringLiteral("."));
+    if (windows.found.isEmpty())
+        fail("Windows' installer is not found");
+    if (windows.ok() != windows.image.program)
+        fail("a Windows program refused, or another file started");
+    if (!windows.ok() && windows.problem.isEmpty())
+        fail("a refusal on Windows without a reason");
     return 0;
 }

@@ -29,6 +29,22 @@ QString quickFailureDetails(const QString& entryLine, const programs::QuickFailu
     return lines.join(QLatin1Char('\n'));
 }
 
+// What the desktop's opener's exit status means, as xdg-open documents it.
+QString openerStatusMeaning(int status) {
+    switch (status) {
+    case 1:
+        return QStringLiteral(" (its command line was wrong)");
+    case 2:
+        return QStringLiteral(" (it found no such file)");
+    case 3:
+        return QStringLiteral(" (no application to open it was found)");
+    case 4:
+        return QStringLiteral(" (opening it failed)");
+    default:
+        return {};
+    }
+}
+
 void reportQuickFailure(Form1* form, int selprog, const programs::QuickFailure& failure) {
     form->unsetCursor();
     const QString how =
@@ -38,7 +54,13 @@ void reportQuickFailure(Form1* form, int selprog, const programs::QuickFailure& 
                   .arg(failure.signalName)
             : QStringLiteral("stopped at once with exit status %1").arg(failure.status);
     QString line =
-        entryError(form->state, selprog, QStringLiteral("has an installer that %1").arg(how));
+        failure.opener.isEmpty()
+            ? entryError(form->state, selprog, QStringLiteral("has an installer that %1").arg(how))
+            : entryError(
+                  form->state, selprog,
+                  QStringLiteral("cannot be opened: %1 %2%3")
+                      .arg(failure.opener, how,
+                           failure.signal != 0 ? QString() : openerStatusMeaning(failure.status)));
     if (!failure.noTerminal.isEmpty()) {
         line += QStringLiteral("; it needed a terminal window (%1), and no terminal emulator "
                                "was found")

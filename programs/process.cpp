@@ -66,7 +66,9 @@ QString findProgram(const QString& program, const QString& folder) {
         return spelt();
     if (const QString onPath = QStandardPaths::findExecutable(program); !onPath.isEmpty())
         return onPath;
-    return file.isFile() ? spelt() : QString();
+    // A folder too ("docs", "."), which INSTALL opens; after PATH, so that a folder named as a
+    // program never hides the program.
+    return file.exists() ? spelt() : QString();
 }
 
 } // namespace programs

@@ -24,7 +24,8 @@ Command splitCommandLine(const QString& commandLine);
 //   Windows: ".\setup.exe") is the file that path names, found as files::findFile() finds it, a
 //   relative one taken from the folder;
 // - a bare name is the file of that name in the folder when there is one, else the executable
-//   of that name on PATH, else the file of that name in another letter case in the folder.
+//   of that name on PATH, else the file of that name in another letter case in the folder, or a
+//   folder of that name in the folder.
 // Returns the file's path, or an empty string when no such file exists. The path is spelt from
 // the folder as given: from "." it stays relative to the current directory, whose name is
 // never turned into text and back (it need not be valid in any encoding).
@@ -44,10 +45,13 @@ struct QuickFailure;
 // there is one, with the same program and arguments: at once where its desktop entry says
 // Terminal=true (inTerminal()), else when it first uses its terminal (startOnConsole()).
 // onQuickFailure hears of a process that fails at once (startWatched()), and that it had no
-// terminal where it needed one.
+// terminal where it needed one. A document, a folder or an address is opened by the desktop's
+// opener, whose failure onQuickFailure hears of too (QuickFailure::opener).
 // On Windows the line goes to CreateProcess as it is, whose own rules find the program (in the
 // menu's folder among other places) and start a .bat or .cmd file through the command
-// interpreter; a Windows Installer package (.msi) is opened by msiexec as Explorer opens it.
+// interpreter; a Windows Installer package (.msi) is opened by msiexec as Explorer opens it; a
+// document (a file that is no program by its name or its content), a folder or an address is
+// opened as Explorer opens it, by ShellExecuteEx.
 files::Outcome<qint64>
 startCommandLine(const QString& commandLine,
                  std::function<void(const QuickFailure&)> onQuickFailure = {});

@@ -77,13 +77,20 @@ files::Outcome<qint64> startCommandLine(const QString& commandLine,
                 report(failure);
             };
         }
-        return startWatched(plan.tries(), environment, std::move(onQuickFailure));
+        if (plan.opening && onQuickFailure) {
+            onQuickFailure = [report = std::move(onQuickFailure)](QuickFailure failure) {
+                failure.opener = kOpener;
+                report(failure);
+            };
+        }
+        return startWatched(plan.tries(), environment, std::move(onQuickFailure),
+                            plan.opening.has_value());
     }();
     if (!pid.ok()) {
         return files::Failure{
             plan.start.ok()
                 ? QStringLiteral("program \"%1\" cannot be started: %2")
-                      .arg(plan.found, pid.reason())
+                      .arg(plan.opening ? plan.start.program : plan.found, pid.reason())
                 : QStringLiteral("program \"%1\" %2").arg(plan.found, plan.start.problem)};
     }
     return pid;

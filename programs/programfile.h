@@ -29,6 +29,10 @@ struct ProgramStart {
     // the line runs it through env ("/bin/sh", "python3").
     QString interpreter;
     bool isScript = false;
+    // A file that is none of the programs above (no ELF, no #! line, no Windows program) and
+    // has no execute permission: its author meant it to be read, and it is opened, not run.
+    // Its problem still says why it cannot run.
+    bool isDocument = false;
 
     bool ok() const { return problem.isEmpty(); }
 };

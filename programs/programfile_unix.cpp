@@ -473,6 +473,8 @@ ProgramStart planProgramStart(const QString& path, ExecutePermission permission)
     }
     QFile* file = opened.value().get();
     const QByteArray head = file->read(kHeadBytes);
+    start.isDocument = !start.executable && !head.startsWith("#!") && !head.startsWith(ELFMAG) &&
+                       !head.startsWith("MZ");
     if (head.isEmpty()) {
         start.problem = QStringLiteral("is an empty file");
     } else if (head.startsWith("#!")) {

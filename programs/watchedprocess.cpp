@@ -77,12 +77,14 @@ files::Outcome<pid_t> spawn(const QList<QByteArray>& words, int input, int outpu
 // Whether an installer's end is a failure to report. A program that cannot be run or found
 // (126, 127, as shells and exec wrappers say) or a signal is one; any other non-zero status is
 // one only with a word on standard error, since a dialog that the user answers No (zenity,
-// kdialog, xmessage) ends its script silently with 1 and nothing went wrong.
-bool isFailure(int status, const QByteArray& errors) {
+// kdialog, xmessage) ends its script silently with 1 and nothing went wrong; with
+// everyStatusFails, any non-zero status is one.
+bool isFailure(int status, const QByteArray& errors, bool everyStatusFails) {
     if (!WIFEXITED(status))
         return true;
     const int code = WEXITSTATUS(status);
-    return code == 126 || code == 127 || (code != 0 && !errors.trimmed().isEmpty());
+    return code == 126 || code == 127 ||
+           (code != 0 && (everyStatusFails || !errors.trimmed().isEmpty()));
 }
 
 // One process that the menu started: collected when it ends, and while it is young its
@@ -90,10 +92,11 @@ bool isFailure(int status, const QByteArray& errors) {
 // ends or the menu closes.
 class Watch : public QObject {
 public:
-    Watch(pid_t pid, int errors, QuickFailureHandler onQuickFailure)
+    Watch(pid_t pid, int errors, QuickFailureHandler onQuickFailure, bool everyStatusFails = false)
         : QObject(QCoreApplication::instance())
         , m_pid(pid)
-        , m_onQuickFailure(std::move(onQuickFailure)) {
+        , m_onQuickFailure(std::move(onQuickFailure))
+        , m_everyStatusFails(everyStatusFails) {
         m_age.start();
         if (errors >= 0) {
             m_errors.reset(errors);
@@ -186,7 +189,7 @@ private:
         m_ended.reset();
         relayErrors();
         QuickFailureHandler onQuickFailure = std::move(m_onQuickFailure);
-        const bool failed = ended == m_pid && isFailure(status, m_kept);
+        const bool failed = ended == m_pid && isFailure(status, m_kept, m_everyStatusFails);
         QuickFailure failure;
         if (failed && onQuickFailure && m_age.elapsed() < kQuickExitMs) {
             failure.status = WIFEXITED(status) ? WEXITSTATUS(status) : 0;
@@ -216,6 +219,7 @@ private:
 
     pid_t m_pid;
     QuickFailureHandler m_onQuickFailure;
+    bool m_everyStatusFails;
     QElapsedTimer m_age;
     Descriptor m_errors;
     Descriptor m_ended;
@@ -226,7 +230,8 @@ private:
 
 } // namespace
 
-files::Outcome<qint64> startWatched(const Starter& start, QuickFailureHandler onQuickFailure) {
+files::Outcome<qint64> startWatched(const Starter& start, QuickFailureHandler onQuickFailure,
+                                    bool everyStatusFails) {
     int pipe[2];
     if (::pipe2(pipe, O_CLOEXEC) != 0)
         return files::Failure{QString::fromLocal8Bit(std::strerror(errno))};
@@ -238,13 +243,13 @@ files::Outcome<qint64> startWatched(const Starter& start, QuickFailureHandler on
     if (!started.ok())
         return started;
     write.reset();
-    new Watch(pid_t(started.value()), read.release(), std::move(onQuickFailure));
+    new Watch(pid_t(started.value()), read.release(), std::move(onQuickFailure), everyStatusFails);
     return started;
 }
 
 files::Outcome<qint64> startWatched(const QList<Command>& tries,
                                     const QList<QByteArray>& environment,
-                                    QuickFailureHandler onQuickFailure) {
+                                    QuickFailureHandler onQuickFailure, bool everyStatusFails) {
     const Starter start = [&](int errors) -> files::Outcome<qint64> {
         int error = 0;
         for (const Command& command : tries) {
@@ -260,7 +265,7 @@ files::Outcome<qint64> startWatched(const QList<Command>& tries,
         }
         return files::Failure{QString::fromLocal8Bit(std::strerror(error))};
     };
-    return startWatched(start, std::move(onQuickFailure));
+    return startWatched(start, std::move(onQuickFailure), everyStatusFails);
 }
 
 } // namespace programs

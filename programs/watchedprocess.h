@@ -23,6 +23,9 @@ struct QuickFailure {
     // Why it needed a terminal where none was found ("it is a script"); empty when it had what
     // it needed.
     QString noTerminal;
+    // The desktop's opener ("xdg-open") when what failed was the opener of a document, folder or
+    // address rather than an installer; empty for an installer.
+    QString opener;
 };
 using QuickFailureHandler = std::function<void(const QuickFailure&)>;
 
@@ -37,16 +40,20 @@ using QuickFailureHandler = std::function<void(const QuickFailure&)>;
 // own. After that time its standard error goes on to the menu's own without the menu (through
 // `cat`), so that nothing of it is kept and it never loses its standard error when the menu
 // closes. The ended process is collected, whenever it ends while the menu runs.
-// Needs a Qt event loop.
+// With everyStatusFails, any non-zero status is a failure, said or not: the desktop's opener asks
+// no question that could be answered No, and ends silently with 3 or 4 where it found no
+// application or the application failed. Needs a Qt event loop.
 files::Outcome<qint64> startWatched(const QList<Command>& tries,
                                     const QList<QByteArray>& environment,
-                                    QuickFailureHandler onQuickFailure);
+                                    QuickFailureHandler onQuickFailure,
+                                    bool everyStatusFails = false);
 
 // A start of the caller's own: given the write end of the pipe that is to be the process's
 // standard error, it starts the process and returns its id, or why it could not.
 using Starter = std::function<files::Outcome<qint64>(int errors)>;
 
 // The same watch over a process that `start` starts.
-files::Outcome<qint64> startWatched(const Starter& start, QuickFailureHandler onQuickFailure);
+files::Outcome<qint64> startWatched(const Starter& start, QuickFailureHandler onQuickFailure,
+                                    bool everyStatusFails = false);
 
 } // namespace programs

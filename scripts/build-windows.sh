@@ -19,8 +19,8 @@ qt_only=false
 source scripts/qt-source.sh
 # The host tools (moc, rcc, uic) and their CMake packages come from the Linux Qt of the same version.
 # libpng-dev: the headers of the libpng that the static Qt carries.
-ensure_packages g++-mingw-w64-x86-64-posix ninja-build cmake qt6-base-dev qt6-base-dev-tools dpkg-dev \
-    xz-utils libpng-dev
+ensure_packages g++-mingw-w64-x86-64-posix ninja-build cmake qt6-base-dev qt6-base-dev-tools \
+    dpkg-dev xz-utils libpng-dev
 
 toolchain=$(realpath scripts/mingw-w64.cmake)
 

@@ -16,8 +16,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 [ "$(id -u)" -eq 0 ] || { echo "check-bundle: run as root" >&2; exit 1; }
-bash scripts/setup-debian.sh
-command -v debootstrap >/dev/null || apt-get install -y -qq --no-install-recommends debootstrap
+bash scripts/setup-debian.sh debootstrap
 
 stick_made_by=tavelin-bundle
 if [ "${1:-}" = --stick ]; then

@@ -12,8 +12,10 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 [ "$(id -u)" -eq 0 ] || { echo "ci-in-chroot: run as root" >&2; exit 1; }
-command -v debootstrap >/dev/null ||
-    DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends debootstrap
+# Only debootstrap on this machine: the project's own packages go into the root.
+# shellcheck source=scripts/packages.sh
+source scripts/packages.sh
+ensure_packages debootstrap
 
 mirror=$( (grep -rhoE '(URIs:|deb) +https?://[^ ]+/debian/?( |$)' /etc/apt/sources.list \
     /etc/apt/sources.list.d/ 2>/dev/null || true) | awk '{ print $2; exit }')

@@ -17,6 +17,7 @@
 #   game/game.png           PNG     green   #2b9348  Cavern Crawl
 #   photos/photos.jpg       JPEG    orange  #f77f00  Lumen
 #   sheets/sheets.gif       GIF     teal    #0fa3b1  Tally
+#   readme.png              PNG     brown   #795548  Read me (opens readme.html)
 #
 # JPEG keeps each flat colour within a few steps of its value; PNG, GIF and BMP keep it exact.
 set -euo pipefail
@@ -117,4 +118,13 @@ gif sheets/sheets.gif '#0fa3b1' \
     -draw 'rectangle 360,330 385,360' -draw 'rectangle 400,290 425,360' \
     -draw 'rectangle 440,240 465,360'
 
-ls -l welcome.jpg ./*/*.png ./*/*.jpg ./*/*.gif ./*/*.bmp
+# Read me: an open book, its pages ruled with lines of text.
+png readme.png '#795548' \
+    -fill '#4e342e' -draw 'polygon 120,130 320,150 520,130 520,380 320,400 120,380' \
+    -fill '#ffffff' -draw 'polygon 136,140 312,160 312,384 136,364' \
+    -draw 'polygon 328,160 504,140 504,364 328,384' \
+    -stroke '#bcaaa4' -strokewidth 6 \
+    -draw 'line 160,200 290,212' -draw 'line 160,240 290,252' -draw 'line 160,280 290,292' \
+    -draw 'line 350,212 480,200' -draw 'line 350,252 480,240' -draw 'line 350,292 440,284'
+
+ls -l welcome.jpg readme.png ./*/*.png ./*/*.jpg ./*/*.gif ./*/*.bmp

@@ -1,23 +1,13 @@
 # shellcheck shell=bash
 # Shared by the scripts that build a Qt of their own from Debian's source (build-windows.sh,
-# build-qt-static.sh): installing the packages that a build needs, and fetching and unpacking
-# Debian's source of a Qt module. Source this file; it defines functions only.
+# build-qt-static.sh): installing the packages that a build needs (scripts/packages.sh), and
+# fetching and unpacking Debian's source of a Qt module. Source this file; it defines functions only.
+
+# shellcheck source=scripts/packages.sh
+source "$(dirname "${BASH_SOURCE[0]}")/packages.sh"
 
 sudo=()
 [ "$(id -u)" -eq 0 ] || sudo=(sudo)
-
-# ensure_packages PACKAGE...: installs with apt-get those that are not installed.
-ensure_packages() {
-    local p missing=()
-    for p in "$@"; do
-        dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
-    done
-    [ ${#missing[@]} -gt 0 ] || return 0
-    echo "Installing: ${missing[*]}" >&2
-    DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get update -qq
-    DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq --no-install-recommends \
-        "${missing[@]}" >/dev/null
-}
 
 # qt_source PACKAGE VERSION WORK: downloads Debian's source PACKAGE (VERSION where the mirror
 # still has it, else its current one) from the mirror apt already uses, unpacks its original
@@ -36,5 +26,5 @@ qt_source() {
     before=$(find "$work" -maxdepth 1 -type d | sort)
     tar -C "$work" -xf "$work/${package}"_*.orig.tar.xz
     after=$(find "$work" -maxdepth 1 -type d | sort)
-    comm -13 <(echo "$before") <(echo "$after") | head -n 1
+    comm -13 <(echo "$before") <(echo "$after") | sed -n 1p
 }

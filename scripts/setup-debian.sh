@@ -1,7 +1,11 @@
 #!/usr/bin/env bash
-# Installs what building, running and testing Tavelin needs on Debian 12, with apt-get.
+# Installs what building, running and testing Tavelin needs on Debian 12, with apt-get, and the
+# packages named on the command line beside them (the checks and benchmarks that need more name
+# theirs): bash scripts/setup-debian.sh [PACKAGE]...
 # Idempotent and silent when everything is already there.
 set -euo pipefail
+# shellcheck source=scripts/packages.sh
+source "$(dirname "${BASH_SOURCE[0]}")/packages.sh"
 
 packages=(
     cmake g++ make pkgconf
@@ -21,15 +25,4 @@ packages=(
     clang libclang-rt-14-dev    # libFuzzer and the sanitizers' runtime for scripts/fuzz.sh
 )
 
-missing=()
-for p in "${packages[@]}"; do
-    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
-done
-[ ${#missing[@]} -eq 0 ] && exit 0
-
-sudo=()
-[ "$(id -u)" -eq 0 ] || sudo=(sudo)
-echo "Installing: ${missing[*]}" >&2
-export DEBIAN_FRONTEND=noninteractive
-"${sudo[@]}" apt-get update -qq
-"${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+ensure_packages "${packages[@]}" "$@"

@@ -6,6 +6,8 @@
 // into place when it is complete, so a test waits for records with QTRY_* and never reads half of
 // one.
 
+#include "tests/writefile.h"
+
 #include <QDir>
 #include <QFile>
 #include <QList>
@@ -44,14 +46,7 @@ public:
             "} > \"$part\"\n"
             "mv \"$part\" '" +
             records + "/run.'$$\n";
-        QFile file(path);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        QCOMPARE(file.write(script), script.size());
-        file.close();
-        QFileDevice::Permissions permissions = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
-        if (executable)
-            permissions |= QFileDevice::ExeOwner;
-        QVERIFY(file.setPermissions(permissions));
+        writeFile(path, script, executable ? FileMode::Executable : FileMode::Plain);
     }
 
     QList<ProbeRun> runs() const {

@@ -5,6 +5,7 @@
 
 #include "forms/messagebox.h"
 #include "tests/menutext.h"
+#include "tests/writefile.h"
 
 #include <QColor>
 #include <QDir>
@@ -17,6 +18,15 @@
 #include <ftw.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+// The default picture's colour in the menus that the tests write.
+inline const QColor kDefaultColour(10, 120, 30);
+
+// The colour of entry `index`'s picture, so that pictures tell which icon they came from; the
+// colours repeat after 50 entries.
+inline QColor iconColour(int index) {
+    return QColor(200, 40, 5 * (index % 50));
+}
 
 class MenuFolder {
 public:
@@ -38,13 +48,26 @@ public:
         QVERIFY(image.save(path(name), format));
     }
 
-    void file(const QString& name, const QByteArray& bytes) const {
-        QFile f(path(name));
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        QCOMPARE(f.write(bytes), bytes.size());
+    void file(const QString& name, const QByteArray& bytes, FileMode mode = FileMode::Plain) const {
+        writeFile(path(name), bytes, mode);
     }
 
     void menu(const QByteArray& bytes) const { file(QStringLiteral("arun.txt"), bytes); }
+
+    // A menu of entries "Program <i>", "Installs program <i>, quickly", each with a picture in
+    // iconColour(i) and started by `command`, and the default picture in kDefaultColour; then
+    // `tail`.
+    void colourMenu(int entries, const QByteArray& command, const QByteArray& tail = {}) const {
+        picture(QStringLiteral("default.png"), kDefaultColour);
+        QList<MenuEntryText> text;
+        for (int i = 0; i < entries; ++i) {
+            const QByteArray number = QByteArray::number(i);
+            picture(QString::fromLatin1("icon" + number + ".png"), iconColour(i));
+            text.append({"Program " + number, "icon" + number + ".png", command,
+                         "\"Installs program " + number + ", quickly\""});
+        }
+        menu(menuText("default.png", text) + tail);
+    }
 
     // A menu of n entries that all use one picture, one field a line; the default preview first.
     static QByteArray entries(int n, const QByteArray& defaultPicture = "default.png",

@@ -3,6 +3,8 @@
 #include "load/loader.h"
 #include "tests/elfbytes.h"
 #include "tests/menufolder.h"
+#include "tests/pebytes.h"
+#include "tests/standinprograms.h"
 #include "window/form1.h"
 
 #include <QJsonArray>
@@ -28,6 +30,7 @@ void furnish(const MenuFolder& folder) {
     folder.file("setup.sh", "#!/bin/sh\nexit 0\n");
     folder.file("plain.sh", "#!/bin/sh\nexit 0\n");
     folder.file("nohashbang.sh", "exit 0\n");
+    folder.file("nohashbang-plain.sh", "exit 0\n");
     const auto executable = QFileDevice::ReadOwner | QFileDevice::WriteOwner |
                             QFileDevice::ExeOwner | QFileDevice::ReadGroup | QFileDevice::ExeGroup |
                             QFileDevice::ReadOther | QFileDevice::ExeOther;
@@ -72,6 +75,30 @@ void furnish(const MenuFolder& folder) {
     folder.picture("TWIN.png", QColor(40, 40, 40));
     QVERIFY(QDir(folder.path(".")).mkdir("Setup"));
     folder.file("Setup/Install.SH", "#!/bin/sh\nexit 0\n");
+}
+
+// As a stick for Windows holds them: Windows programs, one in a folder, batch files and
+// packages, and files that Windows cannot start.
+void furnishWindows(const MenuFolder& folder) {
+    folder.picture("icon.png", QColor(200, 40, 40));
+    folder.file("setup.exe", pebytes::program());
+    folder.file("UPDATE.EXE", pebytes::program());
+    QVERIFY(QDir(folder.path(".")).mkdir("Tools"));
+    folder.file("Tools/Console.EXE", pebytes::program(pebytes::X86, pebytes::Console));
+    QVERIFY(QDir(folder.path(".")).mkdir("Disk 1"));
+    folder.file("Disk 1/setup.exe", pebytes::program());
+    folder.file("install.bat", "@echo off\r\nexit /b 0\r\n");
+    folder.file("pkg.msi", pebytes::installerPackage());
+    folder.file("fake.msi", "not a package\n");
+    folder.file("linux.bin", elfbytes::shell());
+    folder.file("run", elfbytes::shell());
+    folder.file("linux.sh", "#!/bin/sh\nexit 0\n");
+    folder.file("notes.txt", "Just some notes.\n");
+    QVERIFY(QDir().mkpath(folder.path("Manuals")));
+    folder.file("library.dll", pebytes::program(pebytes::X64, pebytes::Window, true));
+    folder.file("arm.exe", pebytes::program(pebytes::Arm64));
+    folder.file("itanium.exe", pebytes::program(pebytes::Itanium));
+    folder.file("dos.exe", pebytes::dosProgram());
 }
 
 // One entry, one field a line.
@@ -139,6 +166,15 @@ private slots:
     void controlCharactersShowAsEscapes();
     void executableGivenALatin1Folder();
     void percentSignsStayAsWritten();
+    void namesWhatIsOpened_data();
+    void namesWhatIsOpened();
+    void windowsCommands_data();
+    void windowsCommands();
+    void systemsByName_data();
+    void systemsByName();
+    void windowsExecutable_data();
+    void windowsExecutable();
+    void windowsJson();
 };
 
 void TestCheck::diagnostics_data() {
@@ -351,19 +387,37 @@ void TestCheck::diagnostics_data() {
         << def + entry("A", "icon.png", "./nohashbang.sh")
         << QStringList{"4:1: warning: program \"./nohashbang.sh\" of entry 1 \"A\" is a text "
                        "file without a #! line: INSTALL will report Error 900"};
-    QTest::newRow("program is a directory")
-        << def + entry("A", "icon.png", "./dir")
-        << QStringList{"4:1: warning: program \"./dir\" of entry 1 \"A\" is a directory: INSTALL "
-                       "will report Error 900"};
+    // Documents, folders and web pages are opened by the desktop's opener.
+    QTest::newRow("program is a folder, which INSTALL opens")
+        << def + entry("A", "icon.png", "./dir") << QStringList();
+    QTest::newRow("a text file without the bit, which INSTALL opens")
+        << def + entry("A", "icon.png", "notes.txt") << QStringList();
+    QTest::newRow("a web page") << def + entry("A", "icon.png", "https://example.org/start")
+                                << QStringList();
+    QTest::newRow("a web page without encryption")
+        << def + entry("A", "icon.png", "http://example.org/start")
+        << QStringList{"4:1: warning: the web address \"http://example.org/start\" of entry 1 "
+                       "\"A\" is not encrypted (http): anyone on the way can read or change the "
+                       "page; write https:// where the site has it"};
+    QTest::newRow("a script without #! line and without the bit")
+        << def + entry("A", "icon.png", "./nohashbang-plain.sh")
+        << QStringList{"4:1: warning: \"./nohashbang-plain.sh\" of entry 1 \"A\" is named as a "
+                       "program (shell script), but it is a text file without a #! line and "
+                       "has no execute permission: INSTALL opens it as a document instead of "
+                       "running it (give a script a #! line)"};
+    QTest::newRow("a document with words after it")
+        << def + entry("A", "icon.png", "notes.txt --page 2")
+        << QStringList{"4:1: warning: entry 1 \"A\": \"notes.txt\" is a document (plain text "
+                       "document), which is opened, not run, and takes no arguments "
+                       "(\"--page 2\"): INSTALL will report Error 900"};
     QTest::newRow("empty command line")
         << def + entry("A", "icon.png", "")
         << QStringList{"4:1: warning: entry 1 \"A\" has an empty command line: INSTALL will "
                        "report Error 900"};
     QTest::newRow("command field is a picture")
         << def + entry("A", "icon.png", "icon.png")
-        << QStringList{"4:1: warning: program \"icon.png\" of entry 1 \"A\" is neither a "
-                       "program of this computer nor a script with a #! line: INSTALL will "
-                       "report Error 900; the command field is a picture, so the fields look "
+        << QStringList{"4:1: warning: the command field of entry 1 \"A\" is the picture "
+                       "\"icon.png\", which INSTALL opens as a document: the fields look "
                        "shifted"};
     QTest::newRow("backslash in a command")
         << def + entry("A", "icon.png", "bin\\setup.exe /q")
@@ -510,6 +564,9 @@ void TestCheck::diagnostics_data() {
 void TestCheck::diagnostics() {
     QFETCH(QByteArray, menu);
     QFETCH(QStringList, expected);
+    // Whether the machine has an opener or not, the check finds one.
+    const StandInPrograms opener;
+    opener.add(u"xdg-open"_s, {});
     MenuFolder folder;
     furnish(folder);
     folder.menu(menu);
@@ -775,15 +832,10 @@ void TestCheck::folderNamedInLatin1() {
     QImage picture(16, 16, QImage::Format_RGB32);
     picture.fill(Qt::red);
     QVERIFY(picture.save(u"icon.png"_s));
-    const auto write = [](const QString& name, const QByteArray& bytes) {
-        QFile file(name);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        QCOMPARE(file.write(bytes), bytes.size());
-    };
-    write(u"setup.sh"_s, "#!/bin/sh\nexit 0\n");
+    writeFile(u"setup.sh"_s, "#!/bin/sh\nexit 0\n");
     QVERIFY(QFile::setPermissions(u"setup.sh"_s, QFileDevice::ReadOwner | QFileDevice::ExeOwner));
-    write(u"plain.sh"_s, "#!/bin/sh\nexit 0\n");
-    write(u"arun.txt"_s, "icon.png\r\n" + entry("A") + entry("B", "icon.png", "plain.sh"));
+    writeFile(u"plain.sh"_s, "#!/bin/sh\nexit 0\n");
+    writeFile(u"arun.txt"_s, "icon.png\r\n" + entry("A") + entry("B", "icon.png", "plain.sh"));
     ReportRecorder recorder;
 
     const check::CheckResult result = check::checkMenu(check::menuFileFor(QString()));
@@ -1019,6 +1071,470 @@ void TestCheck::percentSignsStayAsWritten() {
                             "\"%1%2\" is not found in the menu's folder: INSTALL will report "
                             "Error 900"_s),
              qPrintable(lines.join(u'\n')));
+}
+
+// The listing and the JSON say of each entry whether INSTALL runs it or opens it, and what it
+// opens: a document of its type, a folder, a web page; with no opener on the machine, that
+// INSTALL will report Error 900.
+void TestCheck::namesWhatIsOpened_data() {
+    QTest::addColumn<QByteArray>("command");
+    QTest::addColumn<bool>("openerOnPath");
+    QTest::addColumn<QString>("note"); // how the entry's note ends; empty: no start
+    QTest::addColumn<QJsonValue>("starts");
+    QTest::addColumn<QStringList>("expected"); // the diagnostics
+
+    const auto opens = [](const QString& kind, const QString& type = {}) {
+        QJsonObject starts{
+            {u"in"_s, u"opener"_s}, {u"opens"_s, kind}, {u"reason"_s, u"xdg-open opens it"_s}};
+        if (!type.isEmpty())
+            starts.insert(u"type"_s, type);
+        return QJsonValue(starts);
+    };
+    QTest::newRow("a PDF") << QByteArray("manual.pdf") << true
+                           << "INSTALL opens it with xdg-open: a document (PDF document)"
+                           << opens(u"document"_s, u"PDF document"_s) << QStringList();
+    QTest::newRow("a folder") << QByteArray("dir") << true
+                              << "INSTALL opens it with xdg-open: a folder" << opens(u"folder"_s)
+                              << QStringList();
+    QTest::newRow("a web page") << QByteArray("https://example.org") << true
+                                << "INSTALL opens it with xdg-open: a web page"
+                                << opens(u"web page"_s) << QStringList();
+    QTest::newRow("a mail address") << QByteArray("mailto:help@example.org") << true
+                                    << "INSTALL opens it with xdg-open: a mail address"
+                                    << opens(u"mail address"_s) << QStringList();
+    QTest::newRow("a program named as a document")
+        << QByteArray("./program.pdf") << true
+        << "INSTALL starts it in a terminal window (it links no display library)"
+        << QJsonValue(QJsonObject{{u"in"_s, u"terminal"_s},
+                                  {u"reason"_s, u"it links no display library"_s}})
+        << QStringList();
+    QTest::newRow("no opener") << QByteArray("manual.pdf") << false << QString() << QJsonValue()
+                               << QStringList{"4:1: note: entry 1 \"A\": \"manual.pdf\" is a "
+                                              "document (PDF document), and no program to open "
+                                              "it was found (xdg-open): INSTALL reports Error 900 "
+                                              "on this machine, and opens it where xdg-open is "
+                                              "installed (xdg-utils)"};
+}
+
+void TestCheck::namesWhatIsOpened() {
+    QFETCH(QByteArray, command);
+    QFETCH(bool, openerOnPath);
+    QFETCH(QString, note);
+    QFETCH(QJsonValue, starts);
+    QFETCH(QStringList, expected);
+
+    MenuFolder folder;
+    furnish(folder);
+    // The stand-ins' folder alone: only the stand-in opener is found, when there is one.
+    const StandInPrograms standIns(StandInPrograms::Rest::Dropped);
+    if (openerOnPath)
+        standIns.add(u"xdg-open"_s, {});
+    folder.file("manual.pdf", "%PDF-1.4\n%\xe2\xe3\xcf\xd3\n%%EOF\n");
+    QVERIFY(QFile::copy(u"program"_s, u"program.pdf"_s));
+    QVERIFY(
+        QFile::setPermissions(u"program.pdf"_s, QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+    folder.menu("default.png\r\n" + entry("A", "icon.png", command));
+
+    const check::CheckResult result = check::checkMenu(folder.path("arun.txt"));
+
+    QCOMPARE(describe(result), expected);
+    // A menu is not wrong for the machine that checks it.
+    QCOMPARE(result.exitStatus(), 0);
+    QCOMPARE(result.starts.size(), 1);
+    QCOMPARE(result.starts.constFirst().has_value(), !note.isEmpty());
+    const QString listed = check::reportLines(result, u"arun.txt"_s).at(1);
+    QVERIFY2(note.isEmpty() ? !listed.contains(u"INSTALL"_s) : listed.endsWith(u"; "_s + note),
+             qPrintable(listed));
+    const QJsonObject json = check::reportJson(result, u"arun.txt"_s).object();
+    QCOMPARE(json.value(u"entries"_s).toArray().at(0).toObject().value(u"starts"_s), starts);
+}
+
+// A Windows menu's command lines, judged as the menu on Windows starts them: by its file's
+// name, arun-windows.txt is checked for Windows alone.
+void TestCheck::windowsCommands_data() {
+    QTest::addColumn<QByteArray>("command");
+    QTest::addColumn<QStringList>("expected");
+    QTest::addColumn<QString>("start"); // how INSTALL starts it there; empty where it cannot
+
+    const QString window = u"window: it is a Windows program"_s;
+    const QString console = u"console: it is a console program"_s;
+    const auto cannot = [](const QString& name, const QString& outcome) {
+        return u"4:1: warning: program \"%1\" of entry 1 \"A\" %2: INSTALL will report Error 900"_s
+            .arg(name, outcome);
+    };
+    const auto notHere = [](const QString& named) {
+        return u"4:1: note: program %1 of entry 1 \"A\" is not found in the menu's folder: "
+               u"Windows looks on in the folder of tavelin.exe, its system folders and PATH, "
+               u"which cannot be checked here; if it is not there either, INSTALL will report "
+               u"Error 900"_s.arg(named);
+    };
+
+    QTest::newRow("Windows program") << "setup.exe /S"_ba << QStringList() << window;
+    QTest::newRow("in another letter case") << "SETUP.EXE /S"_ba << QStringList() << window;
+    QTest::newRow("file in another letter case") << "update.exe"_ba << QStringList() << window;
+    QTest::newRow(".exe added to a name without one") << "setup"_ba << QStringList() << window;
+    QTest::newRow("console program, \\ and another letter case")
+        << "tools\\console.exe --quiet"_ba << QStringList() << console;
+    QTest::newRow("/ and no extension") << "./TOOLS/CONSOLE"_ba << QStringList() << console;
+    QTest::newRow("batch file") << "install.bat /q"_ba << QStringList()
+                                << u"console: it is a batch file, which cmd.exe /c runs"_s;
+    const QString package = u"window: it is a Windows Installer package, which msiexec /i opens"_s;
+    QTest::newRow("package") << "pkg.msi /qn"_ba << QStringList() << package;
+    QTest::newRow("package in another letter case") << "PKG.MSI"_ba << QStringList() << package;
+    QTest::newRow("blank in the program's path")
+        << "Disk 1\\setup.exe /S"_ba
+        << QStringList{"4:1: note: Windows finds the program of entry 1 \"A\" as \"Disk "
+                       "1\\setup.exe\", across its blanks, since it tries each blank in turn "
+                       "as "
+                       "the program's end: Linux ends it at the first"}
+        << window;
+
+    // What Windows looks for where this check cannot: said, and no warning.
+    QTest::newRow("not beside the menu")
+        << "setup64.exe"_ba << QStringList{notHere(u"\"setup64.exe\""_s)} << QString();
+    QTest::newRow("a program of the system")
+        << "notepad readme.txt"_ba
+        << QStringList{notHere(u"\"notepad\" (Windows looks for \"notepad.exe\")"_s)} << QString();
+    QTest::newRow("on a drive")
+        << "C:\\Tools\\setup.exe"_ba
+        << QStringList{"4:1: note: program \"C:\\Tools\\setup.exe\" of entry 1 \"A\" lies "
+                       "outside "
+                       "the menu's folder, where this check cannot look"}
+        << QString();
+
+    // What Windows does not find or cannot start.
+    QTest::newRow("missing in a folder")
+        << "sub\\setup.exe"_ba
+        << QStringList{cannot(u"sub\\setup.exe"_s, u"is not found in the menu's folder"_s)}
+        << QString();
+    const QString notFound = u"4:1: warning: program \"%1\" (Windows looks for \"%1.exe\") of "
+                             u"entry 1 \"A\" is not found in the menu's folder: INSTALL will "
+                             u"report Error 900; "_s;
+    QTest::newRow("only a shell adds .bat")
+        << "install"_ba
+        << QStringList{notFound.arg(u"install"_s) +
+                       u"Windows adds only .exe to a name without an extension: write "
+                       u"\"install.bat\""_s}
+        << QString();
+    QTest::newRow("a file without an extension")
+        << "run"_ba
+        << QStringList{notFound.arg(u"run"_s) + u"Windows adds .exe to a name without an "
+                                                u"extension, so it never starts the "
+                                                u"file \"run\""_s}
+        << QString();
+    const QString longName = QString(300, u'a') + u".exe"_s;
+    QTest::newRow("name longer than Windows takes")
+        << longName.toLatin1()
+        << QStringList{cannot(longName, u"is longer than the 259 characters that Windows takes "
+                                        u"for a program's name"_s)}
+        << QString();
+    QTest::newRow("Linux program")
+        << "linux.bin"_ba
+        << QStringList{cannot(u"linux.bin"_s,
+                              u"is a Linux program (ELF), which Windows cannot start"_s)}
+        << QString();
+    QTest::newRow("#! script") << "./linux.sh --quiet"_ba
+                               << QStringList{cannot(
+                                      u"./linux.sh"_s,
+                                      u"is a script with a #! line, which Windows cannot start"_s)}
+                               << QString();
+    // A document is opened as Explorer opens it, and a folder too.
+    QTest::newRow("text file") << "notes.txt"_ba << QStringList()
+                               << u"window: Explorer's way of opening it"_s;
+    QTest::newRow("folder") << ".\\Manuals"_ba << QStringList()
+                            << u"window: Explorer's way of opening it"_s;
+    QTest::newRow("web page") << "https://example.org/start"_ba << QStringList()
+                              << u"window: Explorer's way of opening it"_s;
+    QTest::newRow("document with words after it")
+        << "notes.txt --print"_ba
+        << QStringList{"4:1: warning: entry 1 \"A\" \"notes.txt\" is a document, which is "
+                       "opened, not run, and takes no arguments (\"--print\"): INSTALL will "
+                       "report Error 900"}
+        << QString();
+    QTest::newRow("library") << "library.dll"_ba
+                             << QStringList{cannot(u"library.dll"_s,
+                                                   u"is a Windows library (DLL), not a program, "
+                                                   u"which Windows cannot start"_s)}
+                             << QString();
+    QTest::newRow("MS-DOS program")
+        << "dos.exe"_ba
+        << QStringList{cannot(u"dos.exe"_s, u"is an MS-DOS program without a Windows header, "
+                                            u"which Windows cannot start"_s)}
+        << QString();
+    QTest::newRow("program for another kind of computer")
+        << "itanium.exe"_ba
+        << QStringList{cannot(u"itanium.exe"_s, u"is a Windows program for another kind of "
+                                                u"computer (Itanium), which Windows on a PC "
+                                                u"cannot start"_s)}
+        << QString();
+    QTest::newRow("program for ARM") << "arm.exe"_ba
+                                     << QStringList{"4:1: warning: program \"arm.exe\" of "
+                                                    "entry 1 \"A\" is a Windows program "
+                                                    "for ARM (64-bit), which only Windows on "
+                                                    "ARM starts: on a PC INSTALL will "
+                                                    "report Error 900"}
+                                     << window;
+    QTest::newRow("missing package")
+        << "missing.msi /qn"_ba
+        << QStringList{"4:1: warning: package \"missing.msi\" of entry 1 \"A\" is not found in "
+                       "the "
+                       "menu's folder: INSTALL starts msiexec, which cannot open it"}
+        << QString();
+    QTest::newRow("not a package")
+        << "fake.msi"_ba
+        << QStringList{"4:1: warning: package \"fake.msi\" of entry 1 \"A\" is not a Windows "
+                       "Installer package: INSTALL starts msiexec, which cannot open it"}
+        << QString();
+    QTest::newRow("empty command line")
+        << ""_ba
+        << QStringList{"4:1: warning: entry 1 \"A\" has an empty command line: INSTALL will "
+                       "report Error 900"}
+        << QString();
+}
+
+void TestCheck::windowsCommands() {
+    QFETCH(QByteArray, command);
+    QFETCH(QStringList, expected);
+    QFETCH(QString, start);
+    MenuFolder folder;
+    furnishWindows(folder);
+    folder.file("ARUN-Windows.txt", "icon.png\r\n" + entry("A", "icon.png", command));
+
+    const check::CheckResult result = check::checkMenu(folder.path("ARUN-Windows.txt"));
+    QVERIFY(!result.systems.onLinux);
+    QVERIFY(result.systems.onWindows);
+    QCOMPARE(describe(result),
+             QStringList{"note: command lines are judged as the menu on Windows starts them"} +
+                 expected);
+    QCOMPARE(result.entries.size(), 1);
+    QVERIFY(result.starts.isEmpty());
+    const std::optional<check::StartWay> way = result.windowsStarts.value(0);
+    QCOMPARE(way ? (way->terminal ? u"console: "_s : u"window: "_s) + way->reason : QString(),
+             start);
+}
+
+// Which systems' menus read a file: by its name, and for arun.txt by what lies beside it.
+void TestCheck::systemsByName_data() {
+    QTest::addColumn<QString>("menu");
+    QTest::addColumn<QStringList>("beside");
+    QTest::addColumn<QString>("expected");
+
+    QTest::newRow("Windows' own") << "arun-windows.txt" << QStringList() << "windows";
+    QTest::newRow("Windows' own, another letter case")
+        << "Arun-Windows.TXT" << QStringList{"tavelin.exe"} << "windows";
+    QTest::newRow("Linux's own") << "arun-linux.txt" << QStringList{"tavelin.exe"} << "linux";
+    QTest::newRow("arun.txt") << "arun.txt" << QStringList() << "linux";
+    QTest::newRow("any other name") << "menu.txt" << QStringList{"tavelin.exe"} << "linux";
+    QTest::newRow("stick made for both") << "arun.txt" << QStringList{"tavelin.exe"} << "both";
+    QTest::newRow("stick made for both, written on Windows")
+        << "ARUN.TXT" << QStringList{"Tavelin.EXE"} << "both";
+    QTest::newRow("stick for both, Windows reads its own")
+        << "arun.txt" << QStringList{"tavelin.exe", "arun-windows.txt"} << "linux";
+    QTest::newRow("stick for both, Linux reads its own")
+        << "arun.txt" << QStringList{"tavelin.exe", "ARUN-LINUX.TXT"} << "windows";
+    QTest::newRow("stick for both, each reads its own")
+        << "arun.txt" << QStringList{"tavelin.exe", "arun-linux.txt", "arun-windows.txt"}
+        << "linux";
+}
+
+void TestCheck::systemsByName() {
+    QFETCH(QString, menu);
+    QFETCH(QStringList, beside);
+    QFETCH(QString, expected);
+    MenuFolder folder;
+    for (const QString& name : beside + QStringList{menu})
+        folder.file(name, "icon.png\n");
+
+    const check::Systems systems = check::systemsFor(folder.path(menu));
+    QCOMPARE(systems.both() ? u"both"_s : systems.onWindows ? u"windows"_s : u"linux"_s, expected);
+}
+
+// The real program on Windows menus: a menu of good Windows installers passes, --system chooses
+// over the name, and a stick made for both has each finding say for which system it is.
+void TestCheck::windowsExecutable_data() {
+    QTest::addColumn<QString>("menuName");
+    QTest::addColumn<QByteArray>("menu");
+    QTest::addColumn<QStringList>("beside"); // more files: Windows programs
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QStringList>("output"); // "<menu>" stands for the menu file's path
+
+    const QByteArray def = "icon.png\r\n";
+    const QString windowsOnly = u"<menu>: note: command lines are judged as the menu on Windows "
+                                u"starts them"_s;
+    const auto listed = [](int line, const QString& name, const QString& command) {
+        return u"<menu>:%1:1: note: entry %2 \"%3\": picture \"icon.png\" (%4:1), command "
+               u"\"%5\" "
+               u"(%6:1), description \"Does things.\" (%7:1)"_s.arg(line)
+                   .arg((line + 2) / 4)
+                   .arg(name)
+                   .arg(line + 1)
+                   .arg(command)
+                   .arg(line + 2)
+                   .arg(line + 3);
+    };
+    const QString exeStart = u"; INSTALL starts it without a console window (it is a Windows "
+                             u"program)"_s;
+
+    QTest::newRow("Windows menu of good installers")
+        << "arun-windows.txt"
+        << def + entry("Setup", "icon.png", "setup.exe /S") +
+               entry("Batch", "icon.png", "install.bat") +
+               entry("Package", "icon.png", "pkg.msi /qn")
+        << QStringList() << QStringList{"<menu>"} << 0
+        << QStringList{windowsOnly,
+                       "<menu>:1:1: note: default picture \"icon.png\"",
+                       listed(2, u"Setup"_s, u"setup.exe /S"_s) + exeStart,
+                       listed(6, u"Batch"_s, u"install.bat"_s) +
+                           u"; INSTALL starts it in a console window of its own (it is a batch "
+                           u"file, which cmd.exe /c runs)"_s,
+                       listed(10, u"Package"_s, u"pkg.msi /qn"_s) +
+                           u"; INSTALL starts it without a console window (it is a Windows "
+                           u"Installer package, which msiexec /i opens)"_s,
+                       "3 entries, 0 errors, 0 warnings"};
+    QTest::newRow("Windows menu whose setup.exe is missing")
+        << "arun-windows.txt" << def + entry("Setup", "icon.png", ".\\setup64.exe /S")
+        << QStringList() << QStringList{"<menu>"} << 1
+        << QStringList{windowsOnly, "<menu>:1:1: note: default picture \"icon.png\"",
+                       listed(2, u"Setup"_s, u".\\setup64.exe /S"_s),
+                       "<menu>:4:1: warning: program \".\\setup64.exe\" of entry 1 \"Setup\" is "
+                       "not found in the menu's folder: INSTALL will report Error 900",
+                       "1 entry, 0 errors, 1 warning"};
+    QTest::newRow("--system linux over the name")
+        << "arun-windows.txt" << def + entry("Setup", "icon.png", "setup.exe /S") << QStringList()
+        << QStringList{"--system", "linux", "<menu>"} << 1
+        << QStringList{"<menu>:1:1: note: default picture \"icon.png\"",
+                       listed(2, u"Setup"_s, u"setup.exe /S"_s),
+                       "<menu>:4:1: warning: program \"setup.exe\" of entry 1 \"Setup\" is a "
+                       "Windows program, which cannot run here: INSTALL will report Error 900",
+                       "1 entry, 0 errors, 1 warning"};
+    QTest::newRow("--system windows over the name")
+        << "arun.txt" << def + entry("Linux", "icon.png", "linux.bin") << QStringList()
+        << QStringList{"--system", "Windows", "<menu>"} << 1
+        << QStringList{windowsOnly, "<menu>:1:1: note: default picture \"icon.png\"",
+                       listed(2, u"Linux"_s, u"linux.bin"_s),
+                       "<menu>:4:1: warning: program \"linux.bin\" of entry 1 \"Linux\" is a "
+                       "Linux program (ELF), which Windows cannot start: INSTALL will report "
+                       "Error 900",
+                       "1 entry, 0 errors, 1 warning"};
+    // arun.txt beside it lists a Linux installer: it is not the file checked.
+    QTest::newRow("--system windows reads Windows' own file in a folder")
+        << "arun-windows.txt" << def + entry("Setup", "icon.png", "setup.exe /S")
+        << QStringList{"arun.txt"} << QStringList{"--system", "windows", "<folder>"} << 0
+        << QStringList{windowsOnly, "<menu>:1:1: note: default picture \"icon.png\"",
+                       listed(2, u"Setup"_s, u"setup.exe /S"_s) + exeStart,
+                       "1 entry, 0 errors, 0 warnings"};
+    QTest::newRow("stick made for both")
+        << "arun.txt"
+        << def + entry("Windows", "icon.png", "setup.exe /S") +
+               entry("Linux", "icon.png", "./linux.sh")
+        << QStringList{"tavelin.exe"} << QStringList{"<folder>"} << 1
+        << QStringList{"<menu>: note: command lines are judged as the menus on Linux and on "
+                       "Windows start them: tavelin.exe beside the menu file reads it too",
+                       "<menu>:1:1: note: default picture \"icon.png\"",
+                       listed(2, u"Windows"_s, u"setup.exe /S"_s) +
+                           u"; on Windows INSTALL starts it without a console window (it is a "
+                           u"Windows program)"_s,
+                       "<menu>:4:1: warning: on Linux: program \"setup.exe\" of entry 1 "
+                       "\"Windows\" is a Windows program, which cannot run here: INSTALL will "
+                       "report Error 900",
+                       listed(6, u"Linux"_s, u"./linux.sh"_s) +
+                           u"; on Linux INSTALL starts it in a terminal window (it is a script)"_s,
+                       "<menu>:8:1: warning: on Windows: program \"./linux.sh\" of entry 2 "
+                       "\"Linux\" is a script with a #! line, which Windows cannot start: INSTALL "
+                       "will report Error 900",
+                       "2 entries, 0 errors, 2 warnings"};
+    QTest::newRow("unknown system")
+        << "arun.txt" << def + entry("Setup") << QStringList()
+        << QStringList{"--system", "macos", "<menu>"} << 2 << QStringList();
+    QTest::newRow("--system without its value")
+        << "arun.txt" << def + entry("Setup") << QStringList() << QStringList{"--system"} << 2
+        << QStringList();
+}
+
+void TestCheck::windowsExecutable() {
+    QFETCH(QString, menuName);
+    QFETCH(QByteArray, menu);
+    QFETCH(QStringList, beside);
+    QFETCH(QStringList, arguments);
+    QFETCH(int, status);
+    QFETCH(QStringList, output);
+    MenuFolder folder;
+    furnishWindows(folder);
+    folder.file(menuName, menu);
+    for (const QString& name : beside)
+        folder.file(name, name.endsWith(u".exe"_s)
+                              ? pebytes::program()
+                              : "icon.png\r\n" + entry("L", "icon.png", "./linux.sh"));
+    const QString folderPath = QFileInfo(folder.path(menuName)).path();
+    const QString menuPath = folder.path(menuName);
+    for (QString& argument : arguments)
+        argument.replace(u"<folder>"_s, folderPath).replace(u"<menu>"_s, menuPath);
+
+    QProcess process;
+    process.setWorkingDirectory(QDir::tempPath());
+    process.start(QStringLiteral(TAVELIN_CHECK_BINARY), arguments);
+    QVERIFY(process.waitForFinished(30000));
+    QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(process.exitCode(), status);
+    const QString standardOutput = QString::fromUtf8(process.readAllStandardOutput());
+    if (output.isEmpty()) {
+        QCOMPARE(standardOutput, QString());
+        QVERIFY(process.readAllStandardError().startsWith("tavelin-check: "));
+        return;
+    }
+    for (QString& line : output)
+        line.replace(u"<menu>"_s, menuPath);
+    QCOMPARE(standardOutput, output.join(u'\n') + u'\n');
+}
+
+// For tools: which systems the file is checked for, and how INSTALL starts each entry on each.
+void TestCheck::windowsJson() {
+    MenuFolder folder;
+    furnishWindows(folder);
+    folder.file("tavelin.exe", pebytes::program());
+    folder.menu("icon.png\r\n" + entry("Windows", "icon.png", "setup.exe") +
+                entry("Linux", "icon.png", "./linux.sh"));
+    folder.file("arun-windows.txt", "icon.png\r\n" + entry("Console", "icon.png", "tools/console"));
+
+    const auto report = [&](const QString& menu) {
+        QProcess process;
+        process.setWorkingDirectory(folder.path("."));
+        process.start(QStringLiteral(TAVELIN_CHECK_BINARY), {u"--json"_s, menu});
+        return process.waitForFinished(30000)
+                   ? QJsonDocument::fromJson(process.readAllStandardOutput()).object()
+                   : QJsonObject();
+    };
+    // arun.txt with tavelin.exe beside it, though Windows reads arun-windows.txt there: judged
+    // for Linux alone.
+    QCOMPARE(report(u"arun.txt"_s).value("systems").toArray(), QJsonArray{"linux"});
+
+    QVERIFY(QFile::remove(folder.path("arun-windows.txt")));
+    const QJsonObject both = report(u"arun.txt"_s);
+    QCOMPARE(both.value("systems").toArray(), QJsonArray({"linux", "windows"}));
+    const QJsonArray entries = both.value("entries").toArray();
+    QCOMPARE(entries.size(), 2);
+    const QJsonObject windows = entries.at(0).toObject();
+    QVERIFY(windows.value("starts").isNull());
+    QCOMPARE(windows.value("startsOnWindows").toObject(),
+             QJsonObject({{"in", "window"}, {"reason", "it is a Windows program"}}));
+    const QJsonObject linux = entries.at(1).toObject();
+    QCOMPARE(linux.value("starts").toObject(),
+             QJsonObject({{"in", "terminal"}, {"reason", "it is a script"}}));
+    QVERIFY(linux.value("startsOnWindows").isNull());
+    QVERIFY(linux.contains("startsOnWindows"));
+    QCOMPARE(both.value("diagnostics").toArray().at(2).toObject().value("message").toString(),
+             u"on Windows: program \"./linux.sh\" of entry 2 \"Linux\" is a script with a #! "
+             "line, which Windows cannot start: INSTALL will report Error 900"_s);
+
+    folder.file("arun-windows.txt", "icon.png\r\n" + entry("Console", "icon.png", "tools/console"));
+    const QJsonObject windowsOnly = report(u"arun-windows.txt"_s);
+    QCOMPARE(windowsOnly.value("systems").toArray(), QJsonArray{"windows"});
+    const QJsonObject console = windowsOnly.value("entries").toArray().at(0).toObject();
+    QVERIFY(!console.contains("starts"));
+    QCOMPARE(console.value("startsOnWindows").toObject(),
+             QJsonObject({{"in", "console"}, {"reason", "it is a console program"}}));
+    QCOMPARE(windowsOnly.value("exitStatus").toInt(), 0);
 }
 
 QTEST_MAIN(TestCheck)

@@ -39,7 +39,7 @@ QString answerDialog(const std::function<QString()>& show,
 
 } // namespace
 
-class tst_CommandLine : public QObject {
+class TestCommandLine : public QObject {
     Q_OBJECT
 
 private slots:
@@ -62,7 +62,7 @@ private slots:
     void opensAFolderNamedInLatin1();
 };
 
-void tst_CommandLine::parses_data() {
+void TestCommandLine::parses_data() {
     QTest::addColumn<QStringList>("arguments");
     QTest::addColumn<QString>("folder");
     QTest::addColumn<bool>("findMenu");
@@ -78,7 +78,7 @@ void tst_CommandLine::parses_data() {
         << QStringList{u"--"_s, u"--find-menu"_s} << u"--find-menu"_s << false;
 }
 
-void tst_CommandLine::parses() {
+void TestCommandLine::parses() {
     QFETCH(QStringList, arguments);
     QFETCH(QString, folder);
     QFETCH(bool, findMenu);
@@ -89,7 +89,7 @@ void tst_CommandLine::parses() {
     QCOMPARE(commandLine.findMenu, findMenu);
 }
 
-void tst_CommandLine::answersHelpAndVersion_data() {
+void TestCommandLine::answersHelpAndVersion_data() {
     QTest::addColumn<QString>("argument");
     QTest::addColumn<int>("action");
     QTest::addColumn<QString>("text");
@@ -102,7 +102,7 @@ void tst_CommandLine::answersHelpAndVersion_data() {
     QTest::newRow("-v") << u"-v"_s << version << u"tavelin 1.0\n"_s;
 }
 
-void tst_CommandLine::answersHelpAndVersion() {
+void TestCommandLine::answersHelpAndVersion() {
     QFETCH(QString, argument);
     QFETCH(int, action);
     QFETCH(QString, text);
@@ -116,7 +116,7 @@ void tst_CommandLine::answersHelpAndVersion() {
     }
 }
 
-void tst_CommandLine::refusesWrongCommandLines_data() {
+void TestCommandLine::refusesWrongCommandLines_data() {
     QTest::addColumn<QStringList>("arguments");
     QTest::addColumn<QString>("error");
 
@@ -141,7 +141,7 @@ void tst_CommandLine::refusesWrongCommandLines_data() {
                                                << u"tavelin: more than one folder given"_s;
 }
 
-void tst_CommandLine::refusesWrongCommandLines() {
+void TestCommandLine::refusesWrongCommandLines() {
     QFETCH(QStringList, arguments);
     QFETCH(QString, error);
 
@@ -151,7 +151,7 @@ void tst_CommandLine::refusesWrongCommandLines() {
     QCOMPARE(commandLine.text.section(u'\n', 1, 1), u"Usage: tavelin [options] [DIR]"_s);
 }
 
-void tst_CommandLine::findsFoldersWithAMenu() {
+void TestCommandLine::findsFoldersWithAMenu() {
     QTemporaryDir media;
     const QDir dir(media.path());
     for (const QString& name : {u"stick"_s, u"disc"_s, u"empty"_s, u"folder named like the menu"_s,
@@ -187,7 +187,7 @@ void tst_CommandLine::findsFoldersWithAMenu() {
 
 // A file system that every user may write to, such as /tmp or /run/lock, holds a menu that
 // another user put there: it is never offered, even as the only one.
-void tst_CommandLine::offersNoFolderOfAnotherUser() {
+void TestCommandLine::offersNoFolderOfAnotherUser() {
     if (::getuid() != 0)
         QSKIP("only root can make a folder that belongs to another user");
     QTemporaryDir media;
@@ -206,12 +206,12 @@ void tst_CommandLine::offersNoFolderOfAnotherUser() {
     QCOMPARE(foldersWithMenu({shared}, 65534), QStringList{shared});
 }
 
-void tst_CommandLine::choosesTheOnlyMenuWithoutAsking() {
+void TestCommandLine::choosesTheOnlyMenuWithoutAsking() {
     QCOMPARE(chooseMenuFolder({u"/media/stick"_s}), u"/media/stick"_s);
     QVERIFY(!QApplication::activeModalWidget());
 }
 
-void tst_CommandLine::asksWhichMenuWhenSeveral() {
+void TestCommandLine::asksWhichMenuWhenSeveral() {
     // A folder's name can hold controls that rewrite what is shown: they are shown escaped.
     const QStringList candidates{u"/media/disc"_s, u"/media/rlo\u202eexe.txt"_s,
                                  u"/media/two\nlines\x1b[2J"_s};
@@ -230,7 +230,7 @@ void tst_CommandLine::asksWhichMenuWhenSeveral() {
     QCOMPARE(chosen, candidates.at(1));
 }
 
-void tst_CommandLine::cancellingTheChoiceOpensNothing() {
+void TestCommandLine::cancellingTheChoiceOpensNothing() {
     QString title;
     const QString chosen = answerDialog<QInputDialog>(
         [] {
@@ -241,7 +241,7 @@ void tst_CommandLine::cancellingTheChoiceOpensNothing() {
     QVERIFY(chosen.isEmpty());
 }
 
-void tst_CommandLine::offersAFolderChooserWhenNoMenuIsFound() {
+void TestCommandLine::offersAFolderChooserWhenNoMenuIsFound() {
     QTemporaryDir folder;
     QString title;
     const QString chosen =
@@ -258,7 +258,7 @@ void tst_CommandLine::offersAFolderChooserWhenNoMenuIsFound() {
     QCOMPARE(QDir(chosen).canonicalPath(), QDir(folder.path()).canonicalPath());
 }
 
-void tst_CommandLine::entersTheMenuFolder() {
+void TestCommandLine::entersTheMenuFolder() {
     QTemporaryDir folder;
     const QString previous = QDir::currentPath();
     const files::Outcome<void> entered = enterMenuFolder(QFile::encodeName(folder.path()));
@@ -268,7 +268,7 @@ void tst_CommandLine::entersTheMenuFolder() {
     QCOMPARE(current, QDir(folder.path()).canonicalPath());
 }
 
-void tst_CommandLine::refusesWhatIsNoFolder() {
+void TestCommandLine::refusesWhatIsNoFolder() {
     QTemporaryDir folder;
     const QString file = folder.filePath(u"arun.txt"_s);
     QFile(file).open(QIODevice::WriteOnly);
@@ -285,7 +285,7 @@ void tst_CommandLine::refusesWhatIsNoFolder() {
 
 // `tavelin DIR` with a folder named in an older encoding (é as the one byte 0xE9), not valid
 // UTF-8: the real program enters that very folder, as `cd DIR && tavelin` would.
-void tst_CommandLine::opensAFolderNamedInLatin1() {
+void TestCommandLine::opensAFolderNamedInLatin1() {
     QTemporaryDir root;
     QVERIFY(root.isValid());
     const QString previous = QDir::currentPath();
@@ -321,5 +321,5 @@ void tst_CommandLine::opensAFolderNamedInLatin1() {
     QVERIFY2(entered, errors.constData());
 }
 
-QTEST_MAIN(tst_CommandLine)
+QTEST_MAIN(TestCommandLine)
 #include "tst_commandline.moc"

@@ -186,10 +186,7 @@ QList<int> zombieChildren() {
 }
 
 void writeScript(const MenuFolder& folder, const QString& name, const QByteArray& body) {
-    folder.file(name, "#!/bin/sh\n" + body);
-    QVERIFY(QFile::setPermissions(folder.path(name), QFileDevice::ReadOwner |
-                                                         QFileDevice::WriteOwner |
-                                                         QFileDevice::ExeOwner));
+    folder.file(name, "#!/bin/sh\n" + body, FileMode::Executable);
 }
 
 // Moves the pointer onto an icon as a user does. Qt drops a move to where the pointer already
@@ -281,7 +278,7 @@ QByteArray everyByte() {
 
 Q_DECLARE_METATYPE(PictureMaker)
 
-class tst_Hostile : public QObject {
+class TestHostile : public QObject {
     Q_OBJECT
 
 private slots:
@@ -312,7 +309,7 @@ private slots:
     void errorInHandlerIsWrittenAndTheMenuGoesOn();
 };
 
-void tst_Hostile::menuFileThatIsNoFile_data() {
+void TestHostile::menuFileThatIsNoFile_data() {
     QTest::addColumn<QString>("kind");
     QTest::newRow("directory") << u"directory"_s;
     QTest::newRow("FIFO") << u"fifo"_s;
@@ -321,7 +318,7 @@ void tst_Hostile::menuFileThatIsNoFile_data() {
     QTest::newRow("symlink to /dev/urandom") << u"/dev/urandom"_s;
 }
 
-void tst_Hostile::menuFileThatIsNoFile() {
+void TestHostile::menuFileThatIsNoFile() {
     // None of these is ever read: a FIFO would block, the devices never end.
     QFETCH(QString, kind);
     MenuFolder folder;
@@ -348,7 +345,7 @@ void tst_Hostile::menuFileThatIsNoFile() {
     }
 }
 
-void tst_Hostile::menuFileContent_data() {
+void TestHostile::menuFileContent_data() {
     QTest::addColumn<QByteArray>("menu");
     QTest::addColumn<QStringList>("reports");
     QTest::addColumn<int>("numprogs");
@@ -395,7 +392,7 @@ void tst_Hostile::menuFileContent_data() {
         << QStringList{kError500} << 0 << u"One"_s << 0;
 }
 
-void tst_Hostile::menuFileContent() {
+void TestHostile::menuFileContent() {
     QFETCH(QByteArray, menu);
     QFETCH(QStringList, reports);
     QFETCH(int, numprogs);
@@ -420,7 +417,7 @@ void tst_Hostile::menuFileContent() {
     QCOMPARE(form.Command1->isHidden(), reports.isEmpty());
 }
 
-void tst_Hostile::hundredMegabytesOfCommas() {
+void TestHostile::hundredMegabytesOfCommas() {
     // Every comma ends an empty field, and an entry of empty fields is a valid entry with no
     // picture: the reader must stop at the 257th entry, not read 100 MB.
     MenuFolder folder;
@@ -441,7 +438,7 @@ void tst_Hostile::hundredMegabytesOfCommas() {
     QVERIFY(peakMemory() - peakBefore < 64 * kMiB);
 }
 
-void tst_Hostile::fiftyMegabyteField() {
+void TestHostile::fiftyMegabyteField() {
     // The reading stops at the menu file's limit, inside the field: only its first 8 KiB were
     // kept, and the entry fails.
     MenuFolder folder;
@@ -464,7 +461,7 @@ void tst_Hostile::fiftyMegabyteField() {
     QVERIFY2(grown < 32 * kMiB, qPrintable(u"memory peak grew by %1 bytes"_s.arg(grown)));
 }
 
-void tst_Hostile::menuFileWithoutEnd_data() {
+void TestHostile::menuFileWithoutEnd_data() {
     QTest::addColumn<QString>("kind");
     QTest::addColumn<QStringList>("reports");
     QTest::addColumn<int>("numprogs");
@@ -481,7 +478,7 @@ void tst_Hostile::menuFileWithoutEnd_data() {
     QTest::newRow("256 entries of four 8 KiB fields") << u"full"_s << QStringList{} << 256 << 256;
 }
 
-void tst_Hostile::menuFileWithoutEnd() {
+void TestHostile::menuFileWithoutEnd() {
     QFETCH(QString, kind);
     QFETCH(QStringList, reports);
     QFETCH(int, numprogs);
@@ -527,7 +524,7 @@ void tst_Hostile::menuFileWithoutEnd() {
     QVERIFY2(read < menu::kMaxMenuBytes + 2 * kMiB, qPrintable(u"read %1 bytes"_s.arg(read)));
 }
 
-void tst_Hostile::menuFileIsNeverWaitedFor() {
+void TestHostile::menuFileIsNeverWaitedFor() {
     // Some files that call themselves regular wait in read() (/proc/kmsg, for the kernel's next
     // message). The menu file is read without waiting: such a read fails, and the reading stops
     // with Error 500.
@@ -539,7 +536,7 @@ void tst_Hostile::menuFileIsNeverWaitedFor() {
     QVERIFY(::fcntl(file.value()->handle(), F_GETFL) & O_NONBLOCK);
 }
 
-void tst_Hostile::outOfDescriptors_data() {
+void TestHostile::outOfDescriptors_data() {
     QTest::addColumn<int>("spare"); // descriptors left free while the menu loads
     QTest::addColumn<QStringList>("reports");
     QTest::addColumn<QString>("standardError");
@@ -556,7 +553,7 @@ void tst_Hostile::outOfDescriptors_data() {
     QTest::newRow("enough") << 32 << QStringList{} << QString();
 }
 
-void tst_Hostile::outOfDescriptors() {
+void TestHostile::outOfDescriptors() {
     QFETCH(int, spare);
     QFETCH(QStringList, reports);
     QFETCH(QString, standardError);
@@ -597,7 +594,7 @@ void tst_Hostile::outOfDescriptors() {
     QCOMPARE(int(form.state.numprogs), reports.isEmpty() ? 1 : 0);
 }
 
-void tst_Hostile::pictures_data() {
+void TestHostile::pictures_data() {
     using namespace picturebytes;
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<QSize>("size"); // as stored; invalid when the picture is refused
@@ -649,7 +646,7 @@ void tst_Hostile::pictures_data() {
         << animation.left(animation.size() - 1000) << QSize(4, 4) << QColor(Qt::red);
 }
 
-void tst_Hostile::pictures() {
+void TestHostile::pictures() {
     QFETCH(QByteArray, bytes);
     QFETCH(QSize, size);
     QFETCH(QColor, colour);
@@ -680,7 +677,7 @@ void tst_Hostile::pictures() {
     QCOMPARE(recorder.reports, size.isValid() ? QStringList() : QStringList{kError500});
 }
 
-void tst_Hostile::picturesReadOnlyAsFarAsNeeded_data() {
+void TestHostile::picturesReadOnlyAsFarAsNeeded_data() {
     QTest::addColumn<PictureMaker>("maker");
     QTest::addColumn<QSize>("size"); // as shown; invalid when the picture is refused
 
@@ -745,7 +742,7 @@ void tst_Hostile::picturesReadOnlyAsFarAsNeeded_data() {
     }) << QSize(64, 48);
 }
 
-void tst_Hostile::picturesReadOnlyAsFarAsNeeded() {
+void TestHostile::picturesReadOnlyAsFarAsNeeded() {
     QFETCH(PictureMaker, maker);
     QFETCH(QSize, size);
     const bool shown = size.isValid();
@@ -786,7 +783,7 @@ qint64 mappedMemory() {
     return -1;
 }
 
-void tst_Hostile::decodeOutOfMemoryFailsOnlyItsPicture() {
+void TestHostile::decodeOutOfMemoryFailsOnlyItsPicture() {
     if (kAddressSanitizer)
         QSKIP("AddressSanitizer needs far more address space than the limit leaves");
     // Qt's WebP reader takes all that the RIFF header declares into memory at once: here
@@ -816,7 +813,7 @@ void tst_Hostile::decodeOutOfMemoryFailsOnlyItsPicture() {
 
 // A GIF cannot be decoded scaled: one of 6000 x 6000 pixels (25 KB, 144 MB decoded) is
 // decoded whole, and shown.
-void tst_Hostile::gifOfThirtySixMegapixels() {
+void TestHostile::gifOfThirtySixMegapixels() {
     MenuFolder folder;
     const QByteArray gif = picturebytes::solidGif(Qt::magenta, {6000, 6000});
     QVERIFY2(gif.size() < 40 * 1024, qPrintable(QString::number(gif.size())));
@@ -834,7 +831,7 @@ void tst_Hostile::gifOfThirtySixMegapixels() {
 // and out of a folder that exists only in another letter case, a hundred times, beside 500
 // other files. Each part that is not found as written is looked for among its folder's
 // entries, and the folder's entries are read once, however many paths and parts ask.
-void tst_Hostile::windowsPathsReadEachFolderOnce() {
+void TestHostile::windowsPathsReadEachFolderOnce() {
     MenuFolder folder;
     folder.picture(u"pic.png"_s, Qt::red);
     QVERIFY(QDir().mkdir(folder.path(u"x"_s)));
@@ -868,7 +865,7 @@ void tst_Hostile::windowsPathsReadEachFolderOnce() {
 // A program without execute permission whose header claims 3 GB for the name of its dynamic
 // loader, in a sparse file that holds them: the kernel takes no name longer than PATH_MAX, and
 // nothing reads more than that.
-void tst_Hostile::programHeaderDeclaringGigabytes() {
+void TestHostile::programHeaderDeclaringGigabytes() {
     MenuFolder folder;
     folder.file(u"setup"_s, elfbytes::loaderOfSize(3'000'000'000));
     QCOMPARE(::truncate("setup", 3'100'000'000), 0);
@@ -883,7 +880,7 @@ void tst_Hostile::programHeaderDeclaringGigabytes() {
              qPrintable(start.reason()));
 }
 
-void tst_Hostile::picturesThatAreNoFiles_data() {
+void TestHostile::picturesThatAreNoFiles_data() {
     QTest::addColumn<QString>("kind");
     QTest::newRow("FIFO") << u"fifo"_s;
     QTest::newRow("symlink to /dev/zero") << u"/dev/zero"_s;
@@ -893,7 +890,7 @@ void tst_Hostile::picturesThatAreNoFiles_data() {
     QTest::newRow("path of 5000 characters") << u"long"_s;
 }
 
-void tst_Hostile::picturesThatAreNoFiles() {
+void TestHostile::picturesThatAreNoFiles() {
     QFETCH(QString, kind);
     MenuFolder folder;
     QString name = u"picture"_s;
@@ -930,7 +927,7 @@ void tst_Hostile::picturesThatAreNoFiles() {
     }
 }
 
-void tst_Hostile::shellMetacharactersStayLiteral() {
+void TestHostile::shellMetacharactersStayLiteral() {
     // Were a shell to see this command line, each of these would start a program that leaves a
     // file behind, or would change the arguments.
     MenuFolder folder;
@@ -957,7 +954,7 @@ void tst_Hostile::shellMetacharactersStayLiteral() {
     QCOMPARE(recorder.reports, QStringList());
 }
 
-void tst_Hostile::installerInheritsOnlyStandardStreams() {
+void TestHostile::installerInheritsOnlyStandardStreams() {
     // A descriptor without close-on-exec, as the menu may inherit from whatever started it or
     // get from a library, must not reach an installer either.
     const int leaky = ::open("/dev/null", O_RDONLY);
@@ -990,7 +987,7 @@ void tst_Hostile::installerInheritsOnlyStandardStreams() {
     QCOMPARE(recorder.reports, QStringList());
 }
 
-void tst_Hostile::twentyLaunchesLeaveNoZombie() {
+void TestHostile::twentyLaunchesLeaveNoZombie() {
     MenuFolder folder;
     writeScript(folder, u"run.sh"_s, "echo started >> runs.txt\n");
     ReportRecorder recorder;
@@ -1007,7 +1004,7 @@ void tst_Hostile::twentyLaunchesLeaveNoZombie() {
     QCOMPARE(recorder.reports, QStringList());
 }
 
-void tst_Hostile::errorInHandlerIsWrittenAndTheMenuGoesOn() {
+void TestHostile::errorInHandlerIsWrittenAndTheMenuGoesOn() {
     // A mouse move that names no icon makes the hover handler throw; it reaches the wiring,
     // which writes it to standard error, and the window goes on working.
     MenuFolder folder;
@@ -1034,5 +1031,5 @@ void tst_Hostile::errorInHandlerIsWrittenAndTheMenuGoesOn() {
     QCOMPARE(recorder.reports, QStringList());
 }
 
-QTEST_MAIN(tst_Hostile)
+QTEST_MAIN(TestHostile)
 #include "tst_hostile.moc"

@@ -12,8 +12,6 @@
 
 namespace {
 
-const QColor kDefaultColour(10, 120, 30);
-
 // Records every size a widget takes, in pixels. Qt resizes a visible widget at once and sends it
 // the resize event there and then, so the log shows each step of a growth.
 class SizeLog : public QObject {
@@ -67,24 +65,6 @@ QSizeF twipSize(const forms::ImageView* icon) {
     return {icon->twipWidth(), icon->twipHeight()};
 }
 
-QColor iconColour(int index) {
-    return QColor(200, 40, 5 * index);
-}
-
-// A menu of entries "Program <i>", "Installs program <i>, quickly", each with a picture of a
-// colour of its own, so that pictures tell which icon they came from; then `tail`.
-void writeMenu(const MenuFolder& folder, int entries, const QByteArray& tail = {}) {
-    folder.picture("default.png", kDefaultColour);
-    QList<MenuEntryText> text;
-    for (int i = 0; i < entries; ++i) {
-        const QByteArray number = QByteArray::number(i);
-        folder.picture("icon" + number + ".png", iconColour(i));
-        text.append({"Program " + number, "icon" + number + ".png", "./setup.sh",
-                     "\"Installs program " + number + ", quickly\""});
-    }
-    folder.menu(menuText("default.png", text) + tail);
-}
-
 QColor shownColour(const forms::ImageView* view) {
     return centreColor(view->picture().image());
 }
@@ -125,7 +105,7 @@ void TestHover::firstHover() {
     QFETCH(Qt::MouseButton, button);
 
     MenuFolder folder;
-    writeMenu(folder, entries);
+    folder.colourMenu(entries, "./setup.sh");
     ReportRecorder recorder;
     const std::unique_ptr<Form1> form = startTavelin();
     QVERIFY(QTest::qWaitForWindowExposed(form.get()));
@@ -166,7 +146,7 @@ void TestHover::firstHover() {
 
 void TestHover::repeatedHoverDoesNotGrow() {
     MenuFolder folder;
-    writeMenu(folder, 3);
+    folder.colourMenu(3, "./setup.sh");
     ReportRecorder recorder;
     const std::unique_ptr<Form1> form = startTavelin();
     QVERIFY(QTest::qWaitForWindowExposed(form.get()));
@@ -199,7 +179,7 @@ void TestHover::repeatedHoverDoesNotGrow() {
 
 void TestHover::switchingIcons() {
     MenuFolder folder;
-    writeMenu(folder, 3);
+    folder.colourMenu(3, "./setup.sh");
     ReportRecorder recorder;
     const std::unique_ptr<Form1> form = startTavelin();
     QVERIFY(QTest::qWaitForWindowExposed(form.get()));
@@ -241,7 +221,7 @@ void TestHover::enlargedIconMeetsTheNext_data() {
 void TestHover::enlargedIconMeetsTheNext() {
     QFETCH(int, index);
     MenuFolder folder;
-    writeMenu(folder, 12);
+    folder.colourMenu(12, "./setup.sh");
     ReportRecorder recorder;
     const std::unique_ptr<Form1> form = startTavelin();
     QVERIFY(QTest::qWaitForWindowExposed(form.get()));
@@ -258,7 +238,7 @@ void TestHover::enlargedIconMeetsTheNext() {
 
 void TestHover::menuWithoutEntries() {
     MenuFolder folder;
-    writeMenu(folder, 0);
+    folder.colourMenu(0, "./setup.sh");
     ReportRecorder recorder;
     const std::unique_ptr<Form1> form = startTavelin();
     QVERIFY(QTest::qWaitForWindowExposed(form.get()));
@@ -286,7 +266,7 @@ void TestHover::menuWithoutEntries() {
 void TestHover::afterFailedRead() {
     MenuFolder folder;
     // The file ends after the fourth entry's picture: its icon is placed, its entry is not.
-    writeMenu(folder, 3, "Broken\r\nicon0.png\r\n");
+    folder.colourMenu(3, "./setup.sh", "Broken\r\nicon0.png\r\n");
     ReportRecorder recorder;
     const std::unique_ptr<Form1> form = startTavelin();
     QVERIFY(QTest::qWaitForWindowExposed(form.get()));
@@ -310,7 +290,7 @@ void TestHover::afterFailedRead() {
 
 void TestHover::errorInHandlerIsWrittenToStandardError() {
     MenuFolder folder;
-    writeMenu(folder, 3);
+    folder.colourMenu(3, "./setup.sh");
     ReportRecorder recorder;
     const std::unique_ptr<Form1> form = startTavelin();
     QVERIFY(QTest::qWaitForWindowExposed(form.get()));

@@ -1,4 +1,5 @@
 #include "programs/consoleprogram.h"
+#include "programs/consolerelay.h"
 #include "programs/installerplan.h"
 #include "programs/process.h"
 #include "programs/terminal.h"
@@ -6,7 +7,9 @@
 #include "tests/elfbytes.h"
 #include "tests/installerprobe.h"
 #include "tests/menufolder.h"
+#include "tests/scopedenvironment.h"
 #include "tests/standarderror.h"
+#include "tests/writefile.h"
 
 #include <QEventLoop>
 #include <QFileInfo>
@@ -18,6 +21,7 @@
 #include <chrono>
 
 #include <csignal>
+#include <cstring>
 #include <ctime>
 #include <elf.h>
 #include <fcntl.h>
@@ -29,57 +33,21 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-void makeFile(const QString& path, const QByteArray& content, bool executable = true) {
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    QCOMPARE(file.write(content), content.size());
-    file.close();
-    QFileDevice::Permissions permissions = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
-    if (executable)
-        permissions |= QFileDevice::ExeOwner;
-    QVERIFY(file.setPermissions(permissions));
-}
-
-// Sets environment variables for as long as it lives.
-class Environment {
-public:
-    void set(const char* name, const QByteArray& value) {
-        if (!m_saved.contains(name))
-            m_saved.insert(name, qEnvironmentVariableIsSet(name)
-                                     ? std::optional<QByteArray>(qgetenv(name))
-                                     : std::nullopt);
-        if (value.isNull())
-            qunsetenv(name);
-        else
-            qputenv(name, value);
-    }
-    ~Environment() {
-        for (auto it = m_saved.cbegin(); it != m_saved.cend(); ++it) {
-            if (it.value())
-                qputenv(it.key().constData(), *it.value());
-            else
-                qunsetenv(it.key().constData());
-        }
-    }
-
-private:
-    QMap<QByteArray, std::optional<QByteArray>> m_saved;
-};
-
 // A stand-in for the desktop's terminal emulator, first on PATH with a display set: it notes
 // that it ran, then runs what follows its -e with its keys from a pipe that the test types
 // into and its screen in a file.
 class StandInTerminal {
 public:
-    StandInTerminal(Environment& environment, const QString& folder, bool display = true)
+    StandInTerminal(ScopedEnvironment& environment, const QString& folder, bool display = true)
         : m_ran(folder + u"/terminal-ran"_s)
         , m_shown(folder + u"/terminal-shown"_s) {
         const QByteArray keys = QFile::encodeName(folder + u"/terminal-keys"_s);
         if (::mkfifo(keys.constData(), 0600) == 0)
             m_keys = ::open(keys.constData(), O_RDWR | O_CLOEXEC);
-        makeFile(m_bin.filePath(u"x-terminal-emulator"_s),
-                 "#!/bin/sh\n: > \"$TAVELIN_TERMINAL_RAN\"\nshift\n"
-                 "exec \"$@\" < \"$TAVELIN_TERMINAL_KEYS\" >> \"$TAVELIN_TERMINAL_SHOWN\"\n");
+        writeFile(m_bin.filePath(u"x-terminal-emulator"_s),
+                  "#!/bin/sh\n: > \"$TAVELIN_TERMINAL_RAN\"\nshift\n"
+                  "exec \"$@\" < \"$TAVELIN_TERMINAL_KEYS\" >> \"$TAVELIN_TERMINAL_SHOWN\"\n",
+                  FileMode::Executable);
         environment.set("PATH", QFile::encodeName(m_bin.path()) + ":/usr/bin:/bin");
         environment.set("DISPLAY", display ? QByteArray(":9") : QByteArray());
         environment.set("WAYLAND_DISPLAY", {});
@@ -95,6 +63,8 @@ public:
     StandInTerminal& operator=(const StandInTerminal&) = delete;
 
     bool ran() const { return QFile::exists(m_ran); }
+    // The folder first on PATH, for other stand-ins.
+    QString bin() const { return m_bin.path(); }
     QByteArray shown() const {
         QFile file(m_shown);
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
@@ -163,6 +133,14 @@ private slots:
     void terminalOpensWhenTheInstallerWrites();
     void planDecidesEveryStart_data();
     void planDecidesEveryStart();
+    void refusedExecTriesTheNextStart_data();
+    void refusedExecTriesTheNextStart();
+    void planOpensWhatIsNoProgram_data();
+    void planOpensWhatIsNoProgram();
+    void openerGetsWhatIsOpened_data();
+    void openerGetsWhatIsOpened();
+    void openerFailureIsHeard_data();
+    void openerFailureIsHeard();
     void hostileLibraryListIsReadWithinBounds();
     void quickFailureIsHeard_data();
     void quickFailureIsHeard();
@@ -218,8 +196,8 @@ void TestInstallerStart::findsTheDesktopsTerminal() {
 
     QTemporaryDir bin;
     for (const QString& name : installed)
-        makeFile(bin.filePath(name), "#!/bin/sh\n");
-    Environment environment;
+        writeFile(bin.filePath(name), "#!/bin/sh\n", FileMode::Executable);
+    ScopedEnvironment environment;
     environment.set("PATH", QFile::encodeName(bin.path()));
     environment.set("DISPLAY", display);
     environment.set("WAYLAND_DISPLAY", {});
@@ -252,7 +230,8 @@ void TestInstallerStart::terminalRunsTheCommandAndHoldsAFailure() {
     MenuFolder folder;
     const InstallerProbe probe(folder.path("records"));
     probe.install(folder.path("recorder.sh"));
-    makeFile(folder.path("probe.sh"), "#!/bin/sh\n./recorder.sh \"$@\"\nexit " + exit + "\n");
+    writeFile(folder.path("probe.sh"), "#!/bin/sh\n./recorder.sh \"$@\"\nexit " + exit + "\n",
+              FileMode::Executable);
     const programs::Command command = programs::inTerminal(
         {u"./terminal"_s, {u"-e"_s}}, {u"./probe.sh"_s, {u"a b"_s, u"$HOME"_s, u"*"_s, u"-e"_s}});
     QCOMPARE(command.program, u"./terminal"_s);
@@ -299,19 +278,17 @@ void TestInstallerStart::consoleOrWindow() {
     QFETCH(QString, reason);
 
     MenuFolder folder;
-    makeFile(folder.path("setup.sh"), "#!/bin/sh\n");
-    makeFile(folder.path("plain.sh"), "#!/bin/sh\n", false);
-    makeFile(folder.path("dialog.sh"), "#!/bin/sh\nzenity --info\n");
-    makeFile(folder.path("dialog.desktop"),
-             "[Desktop Entry]\nType=Application\nName=Dialog\nExec=dialog.sh\nTerminal=false\n",
-             false);
+    writeFile(folder.path("setup.sh"), "#!/bin/sh\n", FileMode::Executable);
+    writeFile(folder.path("plain.sh"), "#!/bin/sh\n");
+    writeFile(folder.path("dialog.sh"), "#!/bin/sh\nzenity --info\n", FileMode::Executable);
+    writeFile(folder.path("dialog.desktop"),
+              "[Desktop Entry]\nType=Application\nName=Dialog\nExec=dialog.sh\nTerminal=false\n");
     QVERIFY(QFile::copy(shell(), folder.path("console")));
     QVERIFY(QFile::copy(displayProgram(), folder.path("windowed")));
     QVERIFY(QFile::copy(displayProgram(), folder.path("text-ui")));
     // The key counts in the desktop entry's own group only.
-    makeFile(folder.path("text-ui.desktop"),
-             "[Desktop Entry]\nName=Text\n Terminal = true\n[Desktop Action x]\nTerminal=false\n",
-             false);
+    writeFile(folder.path("text-ui.desktop"),
+              "[Desktop Entry]\nName=Text\n Terminal = true\n[Desktop Action x]\nTerminal=false\n");
 
     const programs::InstallerPlan plan = programs::planInstaller(commandLine, u"."_s);
     QVERIFY2(plan.ok(), qPrintable(plan.problem));
@@ -385,8 +362,8 @@ void TestInstallerStart::consoleInstallerStartsInTheTerminal() {
     const InstallerProbe probe(folder.path("records"));
     probe.install(folder.path("setup.sh"), true, "#!/bin/sh\necho Installing\n");
     probe.install(folder.path("windowed.sh"), true, "#!/bin/sh\necho Installing\n");
-    makeFile(folder.path("windowed.desktop"), "[Desktop Entry]\nTerminal=false\n", false);
-    Environment environment;
+    writeFile(folder.path("windowed.desktop"), "[Desktop Entry]\nTerminal=false\n");
+    ScopedEnvironment environment;
     const StandInTerminal terminal(environment, folder.path("."));
 
     QVERIFY(programs::startCommandLine(u"./windowed.sh direct"_s).ok());
@@ -461,12 +438,12 @@ void TestInstallerStart::terminalOpensWhenTheInstallerWrites() {
     QFETCH(QByteArray, answer);
 
     MenuFolder folder;
-    makeFile(folder.path("setup.sh"), "#!/bin/sh\n" + body);
+    writeFile(folder.path("setup.sh"), "#!/bin/sh\n" + body, FileMode::Executable);
     if (!entryTerminal.isEmpty()) {
-        makeFile(folder.path("setup.desktop"), "[Desktop Entry]\nTerminal=" + entryTerminal + "\n",
-                 false);
+        writeFile(folder.path("setup.desktop"),
+                  "[Desktop Entry]\nTerminal=" + entryTerminal + "\n");
     }
-    Environment environment;
+    ScopedEnvironment environment;
     const StandInTerminal terminal(environment, folder.path("."));
 
     bool reported = false;
@@ -497,6 +474,7 @@ void TestInstallerStart::planDecidesEveryStart_data() {
     QTest::addColumn<bool>("terminalPresent");
     QTest::addColumn<bool>("starts");
     QTest::addColumn<bool>("needsTerminal");
+    QTest::addColumn<bool>("opened"); // by the desktop's opener, as a document
 
     QFile windowed(displayProgram());
     QVERIFY(windowed.open(QIODevice::ReadOnly));
@@ -512,24 +490,27 @@ void TestInstallerStart::planDecidesEveryStart_data() {
         QByteArray content;
         bool starts;
         bool needsTerminal;
+        bool openedWithoutTheBit;
     } kinds[] = {
-        {"program with a window", windowed.readAll(), true, false},
-        {"console program", console.readAll(), true, true},
-        {"script", "#!/bin/sh\necho Installing\n", true, true},
-        {"Windows program", QByteArray("MZ\x90\0\3\0\0\0", 8) + QByteArray(120, '\0'), false,
+        {"program with a window", windowed.readAll(), true, false, false},
+        {"console program", console.readAll(), true, true, false},
+        {"script", "#!/bin/sh\necho Installing\n", true, true, false},
+        {"Windows program", QByteArray("MZ\x90\0\3\0\0\0", 8) + QByteArray(120, '\0'), false, false,
          false},
-        // Were it run as shell commands, it would leave a file behind.
-        {"text without #!", ": > ran-as-shell-commands\n", false, false},
-        {"script with a missing interpreter", "#!/nonexistent/sh\nexit 0\n", false, false},
-        {"program for another computer", foreign, false, false},
+        // Were it run as shell commands, it would leave a file behind. Without the execute
+        // permission it is meant to be read, and the desktop's opener opens it.
+        {"text without #!", ": > ran-as-shell-commands\n", false, false, true},
+        {"script with a missing interpreter", "#!/nonexistent/sh\nexit 0\n", false, false, false},
+        {"program for another computer", foreign, false, false, false},
     };
     for (const auto& kind : kinds) {
         for (const bool executable : {true, false}) {
+            const bool opened = kind.openedWithoutTheBit && !executable;
             for (const bool terminalPresent : {true, false}) {
                 QTest::addRow("%s, %s, %s", kind.kind, executable ? "executable" : "not executable",
                               terminalPresent ? "a terminal" : "no terminal")
-                    << kind.content << executable << terminalPresent << kind.starts
-                    << kind.needsTerminal;
+                    << kind.content << executable << terminalPresent << (kind.starts || opened)
+                    << kind.needsTerminal << opened;
             }
         }
     }
@@ -541,16 +522,30 @@ void TestInstallerStart::planDecidesEveryStart() {
     QFETCH(bool, terminalPresent);
     QFETCH(bool, starts);
     QFETCH(bool, needsTerminal);
+    QFETCH(bool, opened);
 
     MenuFolder folder;
-    makeFile(folder.path("installer"), content, executable);
-    Environment environment;
+    writeFile(folder.path("installer"), content,
+              executable ? FileMode::Executable : FileMode::Plain);
+    ScopedEnvironment environment;
     const StandInTerminal terminal(environment, folder.path("."), terminalPresent);
+    // The stand-in opener notes what it was given.
+    writeFile(terminal.bin() + u"/xdg-open"_s,
+              "#!/bin/sh\nprintf '%s' \"$1\" > \"$TAVELIN_OPENED\"\n", FileMode::Executable);
+    environment.set("TAVELIN_OPENED", QFile::encodeName(folder.path("opened")));
 
     const programs::InstallerPlan plan = programs::planInstaller(u"./installer"_s, u"."_s);
     QCOMPARE(plan.ok(), starts);
-    if (starts)
+    QCOMPARE(plan.opening.has_value(), opened);
+    if (starts && !opened) {
         QCOMPARE(plan.console.terminal, needsTerminal);
+        // Should exec refuse an executable file all the same, it starts as one without the
+        // permission: through its interpreter or the loader.
+        QCOMPARE(plan.tries().size(), executable ? 2 : 1);
+        QCOMPARE(
+            plan.tries().constLast().program,
+            programs::planProgramStart(plan.found, programs::ExecutePermission::Refused).program);
+    }
 
     const files::Outcome<qint64> started = programs::startCommandLine(u"./installer"_s);
     QCOMPARE(started.ok(), starts);
@@ -562,13 +557,286 @@ void TestInstallerStart::planDecidesEveryStart() {
     }
     QTRY_VERIFY(collected(started.value()));
     QCOMPARE(terminal.ran(), terminalPresent && needsTerminal);
+    QCOMPARE(QFile::exists(folder.path("opened")), opened);
+    QVERIFY(!QFile::exists(folder.path("ran-as-shell-commands")));
+}
+
+// Where exec refuses a start for permission although the file's mode and access() allowed
+// it, the next of the plan's starts runs, the way a file without the execute permission starts:
+// directly and on a terminal of its own. (As root, exec refuses a file without any execute bit.)
+void TestInstallerStart::refusedExecTriesTheNextStart_data() {
+    QTest::addColumn<bool>("onConsole");
+    QTest::newRow("directly") << false;
+    QTest::newRow("on a terminal of its own") << true;
+}
+
+void TestInstallerStart::refusedExecTriesTheNextStart() {
+    QFETCH(bool, onConsole);
+
+    MenuFolder folder;
+    writeFile(folder.path("setup.sh"), "#!/bin/sh\nprintf '%s' \"$*\" > ran\n");
+    const QList<programs::Command> tries{{u"./setup.sh"_s, {u"a"_s, u"b c"_s}},
+                                         {u"/bin/sh"_s, {u"./setup.sh"_s, u"a"_s, u"b c"_s}}};
+    QList<QByteArray> variables;
+    for (const QString& entry : QProcessEnvironment::systemEnvironment().toStringList())
+        variables << entry.toLocal8Bit();
+
+    const files::Outcome<qint64> started =
+        onConsole ? programs::startWatched(
+                        [&](int errors) {
+                            // It writes nothing: no window is opened.
+                            return programs::startOnConsole(tries, {u"/nonexistent/terminal"_s, {}},
+                                                            variables, errors);
+                        },
+                        {})
+                  : programs::startWatched(tries, variables, {});
+    QVERIFY2(started.ok(), qPrintable(started.reason()));
+    QTRY_VERIFY(collected(started.value()));
+    QFile ran(folder.path("ran"));
+    QVERIFY(ran.open(QIODevice::ReadOnly));
+    QCOMPARE(ran.readAll(), QByteArray("a b c"));
+
+    // Refused every way, the start fails with the system's words.
+    const files::Outcome<qint64> refused =
+        programs::startWatched(QList<programs::Command>{{u"./setup.sh"_s, {}}}, variables, {});
+    QVERIFY(!refused.ok());
+    QCOMPARE(refused.reason(), QString::fromLocal8Bit(std::strerror(EACCES)));
+}
+
+// A file that is no program and that its author did not mark as one, a folder, and a web or mail
+// address are opened by the desktop's opener; what the kernel would start, or was meant to and
+// refuses, keeps being started or refused as a program, whatever its name.
+void TestInstallerStart::planOpensWhatIsNoProgram_data() {
+    QTest::addColumn<QString>("commandLine");
+    QTest::addColumn<bool>("openerOnPath");
+    QTest::addColumn<int>("opens");      // an Opening::Kind, or -1: run as a program
+    QTest::addColumn<QString>("target"); // "{menu}" for the menu's folder
+    QTest::addColumn<QString>("type");
+    QTest::addColumn<QString>("problem"); // empty: INSTALL starts it
+
+    const int runs = -1;
+    const int document = int(programs::Opening::Kind::Document);
+    const int folder = int(programs::Opening::Kind::Folder);
+    const int webPage = int(programs::Opening::Kind::WebPage);
+    const int mail = int(programs::Opening::Kind::MailAddress);
+    QTest::newRow("PDF without the bit") << "manual.pdf" << true << document << "{menu}/manual.pdf"
+                                         << "PDF document"
+                                         << "";
+    QTest::newRow("PDF with the bit, which the kernel refuses")
+        << "./manual-x.pdf" << true << runs << ""
+        << ""
+        << "program \"./manual-x.pdf\" is neither a program of this computer nor a script with "
+           "a #! line";
+    QTest::newRow("program named manual.pdf") << "./program.pdf" << true << runs << ""
+                                              << ""
+                                              << "";
+    QTest::newRow("program named manual.pdf, without the bit")
+        << "./program-plain.pdf" << true << runs << ""
+        << ""
+        << "";
+    QTest::newRow("script named readme.txt, without the bit")
+        << "readme-script.txt" << true << runs << ""
+        << ""
+        << "";
+    QTest::newRow("Windows program without the bit")
+        << "setup.exe" << true << runs << ""
+        << ""
+        << "program \"./setup.exe\" is a Windows program, which cannot run here";
+    QTest::newRow("text file") << "notes.txt" << true << document << "{menu}/notes.txt"
+                               << "plain text document"
+                               << "";
+    QTest::newRow("HTML in a folder, written on Windows")
+        << ".\\DOCS\\Readme.HTML" << true << document << "{menu}/docs/readme.html"
+        << "HTML document"
+        << "";
+    QTest::newRow("empty file") << "./empty" << true << document << "{menu}/empty"
+                                << "empty document"
+                                << "";
+    QTest::newRow("folder") << "docs" << true << folder << "{menu}/docs"
+                            << ""
+                            << "";
+    QTest::newRow("folder in another letter case") << "./Docs/" << true << folder << "{menu}/docs"
+                                                   << ""
+                                                   << "";
+    QTest::newRow("the menu's own folder") << "." << true << folder << "{menu}"
+                                           << ""
+                                           << "";
+    QTest::newRow("https") << "https://example.org/start" << true << webPage
+                           << "https://example.org/start"
+                           << ""
+                           << "";
+    QTest::newRow("http") << "http://example.org" << true << webPage << "http://example.org"
+                          << ""
+                          << "";
+    QTest::newRow("scheme in capitals")
+        << "HTTPS://EXAMPLE.ORG" << true << webPage << "HTTPS://EXAMPLE.ORG"
+        << ""
+        << "";
+    QTest::newRow("mailto") << "mailto:help@example.org" << true << mail
+                            << "mailto:help@example.org"
+                            << ""
+                            << "";
+    QTest::newRow("missing") << "./missing.pdf" << true << runs << ""
+                             << ""
+                             << "program \"./missing.pdf\" is not found";
+    QTest::newRow("a document with words after it")
+        << "manual.pdf --page 3" << true << document << "{menu}/manual.pdf"
+        << "PDF document"
+        << "\"manual.pdf\" is a document (PDF document), which is opened, not run, and takes no "
+           "arguments (\"--page 3\")";
+    QTest::newRow("no opener, a document")
+        << "manual.pdf" << false << document << "{menu}/manual.pdf"
+        << "PDF document"
+        << "\"manual.pdf\" is a document (PDF document), and no program to open it was found "
+           "(xdg-open)";
+    QTest::newRow("no opener, a web page")
+        << "https://example.org" << false << webPage << "https://example.org"
+        << ""
+        << "\"https://example.org\" is a web page, and no program to open it was found "
+           "(xdg-open)";
+}
+
+void TestInstallerStart::planOpensWhatIsNoProgram() {
+    QFETCH(QString, commandLine);
+    QFETCH(bool, openerOnPath);
+    QFETCH(int, opens);
+    QFETCH(QString, target);
+    QFETCH(QString, type);
+    QFETCH(QString, problem);
+
+    MenuFolder folder;
+    // As PDF files begin, with binary bytes in a stream.
+    static const char pdfBytes[] = "%PDF-1.4\n%\xe2\xe3\xcf\xd3\n1 0 obj\n<< /Length 4 >>\n"
+                                   "stream\n\0\1\2\3\nendstream\nendobj\n%%EOF\n";
+    const QByteArray pdf(pdfBytes, sizeof pdfBytes - 1);
+    writeFile(folder.path("manual.pdf"), pdf);
+    writeFile(folder.path("manual-x.pdf"), pdf, FileMode::Executable);
+    QVERIFY(QFile::copy(shell(), folder.path("program.pdf")));
+    writeFile(folder.path("program-plain.pdf"), elfbytes::shell());
+    writeFile(folder.path("readme-script.txt"), "#!/bin/sh\nexit 0\n");
+    writeFile(folder.path("setup.exe"), QByteArray("MZ\x90\0\3\0\0\0", 8));
+    writeFile(folder.path("notes.txt"), "Read me first.\n");
+    writeFile(folder.path("empty"), {});
+    QVERIFY(QDir(folder.path(".")).mkdir("docs"));
+    writeFile(folder.path("docs/readme.html"), "<html><body>Read me</body></html>\n");
+    QTemporaryDir bin;
+    if (openerOnPath)
+        writeFile(bin.filePath("xdg-open"), "#!/bin/sh\n", FileMode::Executable);
+    ScopedEnvironment environment;
+    environment.set("PATH", QFile::encodeName(bin.path()));
+
+    const programs::InstallerPlan plan = programs::planInstaller(commandLine, u"."_s);
+    QCOMPARE(plan.problem, problem);
+    QCOMPARE(plan.opening ? int(plan.opening->kind) : -1, opens);
+    if (!plan.opening)
+        return;
+    target.replace(u"{menu}"_s, QDir::currentPath());
+    QCOMPARE(plan.opening->target, target);
+    QCOMPARE(plan.opening->type, type);
+    QVERIFY(!plan.console.terminal);
+    if (plan.ok()) {
+        const programs::Command started = plan.started();
+        QCOMPARE(started.program, bin.filePath(u"xdg-open"_s));
+        QCOMPARE(started.arguments, QStringList{target});
+    }
+}
+
+// The opener starts as an installer starts: in the menu's folder, with the menu's environment
+// to the byte, and given exactly the absolute path or the address.
+void TestInstallerStart::openerGetsWhatIsOpened_data() {
+    QTest::addColumn<QString>("commandLine");
+    QTest::addColumn<QString>("given"); // "{menu}" for the menu's folder
+
+    QTest::newRow("a document") << "manual.pdf"
+                                << "{menu}/manual.pdf";
+    QTest::newRow("a document in a folder") << "./docs/notes.txt"
+                                            << "{menu}/docs/notes.txt";
+    QTest::newRow("a folder") << "docs"
+                              << "{menu}/docs";
+    QTest::newRow("the menu's folder") << "."
+                                       << "{menu}";
+    QTest::newRow("a web page") << "https://example.org/start"
+                                << "https://example.org/start";
+    QTest::newRow("a mail address") << "mailto:help@example.org"
+                                    << "mailto:help@example.org";
+}
+
+void TestInstallerStart::openerGetsWhatIsOpened() {
+    QFETCH(QString, commandLine);
+    QFETCH(QString, given);
+
+    MenuFolder folder;
+    writeFile(folder.path("manual.pdf"), "%PDF-1.4\n%%EOF\n");
+    QVERIFY(QDir(folder.path(".")).mkdir("docs"));
+    writeFile(folder.path("docs/notes.txt"), "Notes.\n");
+    QTemporaryDir bin;
+    const InstallerProbe probe(folder.path("records"));
+    probe.install(bin.filePath("xdg-open"));
+    ScopedEnvironment environment;
+    environment.set("PATH", QFile::encodeName(bin.path()) + ":/usr/bin:/bin");
+    // Not valid UTF-8: the opener gets the bytes, not what text would make of them.
+    environment.set("TAVELIN_PROBE_TAG", "caf\xe9");
+
+    const files::Outcome<qint64> started = programs::startCommandLine(commandLine);
+    QVERIFY2(started.ok(), qPrintable(started.reason()));
+
+    QTRY_COMPARE(probe.runCount(), 1);
+    const ProbeRun run = probe.runs().constFirst();
+    QCOMPARE(run.program, bin.filePath(u"xdg-open"_s));
+    QCOMPARE(run.arguments, QStringList{given.replace(u"{menu}"_s, QDir::currentPath())});
+    QCOMPARE(run.folder, QFileInfo(QDir::currentPath()).canonicalFilePath());
+    QCOMPARE(run.tagBytes, QByteArray("caf\xe9"));
+    QTRY_VERIFY(collected(started.value()));
+}
+
+// The opener asks nothing that could be answered No: where it finds no application, or the
+// application fails, its status says so, with a word on standard error or without.
+void TestInstallerStart::openerFailureIsHeard_data() {
+    QTest::addColumn<QByteArray>("opener");
+    QTest::addColumn<int>("status"); // 0: no failure is heard
+
+    QTest::newRow("no application, silent") << QByteArray("exit 3\n") << 3;
+    QTest::newRow("the application failed, silent") << QByteArray("exit 4\n") << 4;
+    QTest::newRow("no application, said")
+        << QByteArray("echo 'xdg-open: no method available' >&2\nexit 3\n") << 3;
+    QTest::newRow("opened") << QByteArray("exit 0\n") << 0;
+}
+
+void TestInstallerStart::openerFailureIsHeard() {
+    QFETCH(QByteArray, opener);
+    QFETCH(int, status);
+
+    MenuFolder folder;
+    writeFile(folder.path("manual.pdf"), "%PDF-1.4\n%%EOF\n");
+    QTemporaryDir bin;
+    writeFile(bin.filePath("xdg-open"), "#!/bin/sh\n" + opener, FileMode::Executable);
+    ScopedEnvironment environment;
+    environment.set("PATH", QFile::encodeName(bin.path()) + ":/usr/bin:/bin");
+    StandardErrorCapture standardError;
+    QList<programs::QuickFailure> heard;
+    const files::Outcome<qint64> started = programs::startCommandLine(
+        u"manual.pdf"_s, [&heard](const programs::QuickFailure& failure) { heard << failure; });
+    QVERIFY2(started.ok(), qPrintable(started.reason()));
+
+    if (status == 0) {
+        QTRY_VERIFY(collected(started.value()));
+        // The report, were there one, comes from the event loop after the collection.
+        QTest::qWait(0);
+        QCOMPARE(heard.size(), 0);
+        return;
+    }
+    QTRY_COMPARE(heard.size(), 1);
+    QCOMPARE(heard.constFirst().status, status);
+    QCOMPARE(heard.constFirst().opener, u"xdg-open"_s);
+    QVERIFY(heard.constFirst().noTerminal.isEmpty());
 }
 
 // A program that names 65 000 libraries, each the start of a megabyte without an end, is
 // decided after a bounded read, as one that names no display library.
 void TestInstallerStart::hostileLibraryListIsReadWithinBounds() {
     MenuFolder folder;
-    makeFile(folder.path("hostile"), elfbytes::manyNeededNames(65000, 1024 * 1024));
+    writeFile(folder.path("hostile"), elfbytes::manyNeededNames(65000, 1024 * 1024),
+              FileMode::Executable);
     const programs::InstallerPlan plan = programs::planInstaller(u"./hostile"_s, u"."_s);
     QVERIFY2(plan.ok(), qPrintable(plan.problem));
     QCOMPARE(plan.console.reason, u"it links no display library"_s);
@@ -602,7 +870,7 @@ void TestInstallerStart::quickFailureIsHeard() {
     QFETCH(QString, errorLines);
 
     MenuFolder folder;
-    makeFile(folder.path("fails.sh"), "#!/bin/sh\n" + script);
+    writeFile(folder.path("fails.sh"), "#!/bin/sh\n" + script, FileMode::Executable);
     StandardErrorCapture standardError;
     QList<programs::QuickFailure> heard;
     const files::Outcome<qint64> started = programs::startCommandLine(
@@ -634,7 +902,7 @@ void TestInstallerStart::endsThatAreNoFailure() {
     QFETCH(QByteArray, script);
     QFETCH(QString, said);
     MenuFolder folder;
-    makeFile(folder.path("ends.sh"), "#!/bin/sh\n" + script);
+    writeFile(folder.path("ends.sh"), "#!/bin/sh\n" + script, FileMode::Executable);
     StandardErrorCapture standardError;
     int heard = 0;
     const files::Outcome<qint64> started = programs::startCommandLine(
@@ -653,7 +921,8 @@ void TestInstallerStart::endsThatAreNoFailure() {
 // again: a second of the report's loop costs the menu next to no processor time.
 void TestInstallerStart::reportRunsWithTheWatchDone() {
     MenuFolder folder;
-    makeFile(folder.path("fails.sh"), "#!/bin/sh\necho broken >&2\nexit 3\n");
+    writeFile(folder.path("fails.sh"), "#!/bin/sh\necho broken >&2\nexit 3\n",
+              FileMode::Executable);
     StandardErrorCapture standardError;
     std::chrono::nanoseconds busy{-1};
     const auto processorTime = [] {
@@ -683,9 +952,10 @@ void TestInstallerStart::reportRunsWithTheWatchDone() {
 // still reaches the menu's standard error, and the installer writes on without harm.
 void TestInstallerStart::standardErrorOutlivesTheWatch() {
     MenuFolder folder;
-    makeFile(folder.path("slow.sh"),
-             "#!/bin/sh\necho early >&2\nwhile [ ! -e go ]; do sleep 0.1; done\n"
-             "echo late >&2 && : > wrote\nexit 4\n");
+    writeFile(folder.path("slow.sh"),
+              "#!/bin/sh\necho early >&2\nwhile [ ! -e go ]; do sleep 0.1; done\n"
+              "echo late >&2 && : > wrote\nexit 4\n",
+              FileMode::Executable);
     StandardErrorCapture standardError;
     int heard = 0;
     const files::Outcome<qint64> started = programs::startCommandLine(
@@ -695,7 +965,7 @@ void TestInstallerStart::standardErrorOutlivesTheWatch() {
     // The watch ends by itself, handing the installer's standard error to `cat`; the installer
     // goes on only after that.
     QTRY_VERIFY_WITH_TIMEOUT(hasChild("cat"), 3 * programs::kQuickExitMs);
-    makeFile(folder.path("go"), {});
+    writeFile(folder.path("go"), {}, FileMode::Executable);
 
     QTRY_VERIFY(collected(started.value()));
     QVERIFY(QFile::exists(folder.path("wrote")));

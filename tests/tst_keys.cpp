@@ -16,28 +16,9 @@
 
 namespace {
 
-const QColor kDefaultColour(10, 120, 30);
-
-QColor iconColour(int index) {
-    return QColor(200, 40, 5 * (index % 50));
-}
-
-// A menu of entries "Program <i>", "Installs program <i>, quickly", each with a picture of a
-// colour of its own, and an installer that is not there; `tail` follows the last entry.
-void writeMenu(const MenuFolder& folder, int entries, const QByteArray& tail = {}) {
-    folder.picture("default.png", kDefaultColour);
-    QList<MenuEntryText> text;
-    for (int i = 0; i < entries; ++i) {
-        const QByteArray number = QByteArray::number(i);
-        folder.picture("icon" + number + ".png", iconColour(i));
-        text.append({"Program " + number, "icon" + number + ".png", "./not-there.sh",
-                     "\"Installs program " + number + ", quickly\""});
-    }
-    folder.menu(menuText("default.png", text) + tail);
-}
-
 std::unique_ptr<Form1> startOn(const MenuFolder& folder, int entries, const QByteArray& tail = {}) {
-    writeMenu(folder, entries, tail);
+    // Its installers are not there.
+    folder.colourMenu(entries, "./not-there.sh", tail);
     std::unique_ptr<Form1> form = startTavelin();
     // The window's keys work while it is the active window.
     if (!QTest::qWaitForWindowActive(form.get()))

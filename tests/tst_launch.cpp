@@ -2,11 +2,12 @@
 #include "tests/installerprobe.h"
 #include "tests/menufolder.h"
 #include "tests/pointer.h"
+#include "tests/scopedenvironment.h"
 #include "tests/standarderror.h"
+#include "tests/standinprograms.h"
 
 #include <QAccessible>
 #include <QFileInfo>
-#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -97,6 +98,10 @@ private slots:
     void quickFailureIsReported_data();
     void quickFailureIsReported();
     void startIsAnnouncedAndShown();
+    void opensWhatIsNoProgram_data();
+    void opensWhatIsNoProgram();
+    void openingFailureIsReported_data();
+    void openingFailureIsReported();
 };
 
 void TestLaunch::startsTheSelectedEntry_data() {
@@ -195,13 +200,9 @@ void TestLaunch::bareNameOnPath() {
     MenuFolder folder;
     const InstallerProbe probe(folder.path("records"));
     probe.install(pathDir.filePath("tavelin-probe-on-path"));
-    const QByteArray oldPath = qgetenv("PATH");
-    const auto restore = qScopeGuard([&] {
-        qputenv("PATH", oldPath);
-        qunsetenv("TAVELIN_PROBE_TAG");
-    });
-    qputenv("PATH", QFile::encodeName(pathDir.path()) + ':' + oldPath);
-    qputenv("TAVELIN_PROBE_TAG", "inherited");
+    ScopedEnvironment environment;
+    environment.set("PATH", QFile::encodeName(pathDir.path()) + ':' + qgetenv("PATH"));
+    environment.set("TAVELIN_PROBE_TAG", "inherited");
     writeMenu(folder, {"touch made-by-touch", "tavelin-probe-on-path --from-path"});
     ReportRecorder recorder;
     const std::unique_ptr<Form1> form = startTavelin();
@@ -256,7 +257,10 @@ void TestLaunch::failureIsReported_data() {
     QTest::newRow("Windows program")
         << "./setup.exe" << -1000
         << at + "program \"./setup.exe\" is a Windows program, which cannot run here";
-    QTest::newRow("folder") << "./bin" << -1000 << at + "program \"./bin\" is a directory";
+    QTest::newRow("folder with words after it")
+        << "./bin --all" << -1000
+        << at + "\"./bin\" is a folder, which is opened, not run, and takes no arguments "
+                "(\"--all\")";
     QTest::newRow("text without #! line")
         << "./no-interpreter" << -1000
         << at + "program \"./no-interpreter\" is a text file without a #! line";
@@ -530,16 +534,9 @@ void TestLaunch::quickFailureIsReported() {
     QFETCH(QString, why);
 
     // No terminal emulator can be found without a display for it.
-    const QByteArray display = qgetenv("DISPLAY");
-    const QByteArray wayland = qgetenv("WAYLAND_DISPLAY");
-    qunsetenv("DISPLAY");
-    qunsetenv("WAYLAND_DISPLAY");
-    const auto restore = qScopeGuard([&] {
-        if (!display.isNull())
-            qputenv("DISPLAY", display);
-        if (!wayland.isNull())
-            qputenv("WAYLAND_DISPLAY", wayland);
-    });
+    ScopedEnvironment environment;
+    environment.set("DISPLAY", {});
+    environment.set("WAYLAND_DISPLAY", {});
     MenuFolder folder;
     folder.file("fails.sh", "#!/bin/sh\n" + script);
     if (!console)
@@ -588,6 +585,104 @@ void TestLaunch::startIsAnnouncedAndShown() {
     QTRY_COMPARE(probe.runCount(), 1);
     QTRY_COMPARE(form->cursor().shape(), Qt::ArrowCursor);
     QCOMPARE(recorder.reports, QStringList());
+}
+
+// Menus list documents, folders and web pages beside their installers: INSTALL hands them to the
+// desktop's opener, here a stand-in that records what it was given and where it ran; a document
+// that is in fact a program is run.
+void TestLaunch::opensWhatIsNoProgram_data() {
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<QString>("program");       // what ran: "{opener}" for the opener
+    QTest::addColumn<QStringList>("arguments"); // "{menu}" for the menu's folder
+
+    QTest::newRow("a PDF beside the menu") << "manual.pdf"
+                                           << "{opener}" << QStringList{"{menu}/manual.pdf"};
+    QTest::newRow("a folder beside the menu") << "docs"
+                                              << "{opener}" << QStringList{"{menu}/docs"};
+    QTest::newRow("a web page") << "https://example.org/start"
+                                << "{opener}" << QStringList{"https://example.org/start"};
+    QTest::newRow("a manual.pdf that is a program")
+        << "program/manual.pdf --read"
+        << "program/manual.pdf" << QStringList{"--read"};
+}
+
+void TestLaunch::opensWhatIsNoProgram() {
+    QFETCH(QString, command);
+    QFETCH(QString, program);
+    QFETCH(QStringList, arguments);
+
+    MenuFolder folder;
+    const StandInPrograms opener;
+    const InstallerProbe probe(folder.path("records"));
+    probe.install(opener.path(u"xdg-open"_s));
+    folder.file("manual.pdf", "%PDF-1.4\n%\xe2\xe3\xcf\xd3\n%%EOF\n");
+    QVERIFY(QDir().mkpath(folder.path("docs")));
+    QVERIFY(QDir().mkpath(folder.path("program")));
+    probe.install(folder.path("program/manual.pdf"), false);
+    writeMenu(folder, {command});
+    ReportRecorder recorder;
+    const std::unique_ptr<Form1> form = startTavelin();
+    QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+
+    QVERIFY(hover(*form, 0));
+    clickInstall(*form);
+
+    QTRY_COMPARE(probe.runCount(), 1);
+    const ProbeRun run = probe.runs().constFirst();
+    QCOMPARE(run.program, program.replace(u"{opener}"_s, opener.path(u"xdg-open"_s)));
+    arguments.replaceInStrings(u"{menu}"_s, QDir::currentPath());
+    QCOMPARE(run.arguments, arguments);
+    QCOMPARE(run.folder, canonicalCurrentFolder());
+    QCOMPARE(recorder.reports, QStringList());
+}
+
+// What cannot be opened says why: no opener on the machine before anything starts, and an
+// opener that finds no application for the file, or whose application fails, when it ends.
+void TestLaunch::openingFailureIsReported_data() {
+    QTest::addColumn<QByteArray>("opener"); // the stand-in's script; empty: there is none
+    QTest::addColumn<QString>("report");
+    QTest::addColumn<QString>("why");
+
+    const QString at = u"arun.txt:4:1: error: entry 1 \"Program 0\" "_s;
+    QTest::newRow("no opener")
+        << QByteArray() << u"Error 900 / Installer not found"_s
+        << at + "cannot be installed: \"manual.pdf\" is a document (PDF document), and no "
+                "program to open it was found (xdg-open)";
+    QTest::newRow("no application, silent")
+        << QByteArray("exit 3\n") << u"Error 910 / Installer failed"_s
+        << at + "cannot be opened: xdg-open stopped at once with exit status 3 (no application "
+                "to open it was found)";
+    QTest::newRow("the application failed, said")
+        << QByteArray("echo 'gio: Failed to open' >&2\nexit 4\n")
+        << u"Error 910 / Installer failed"_s
+        << at + "cannot be opened: xdg-open stopped at once with exit status 4 (opening it "
+                "failed); the last it wrote to standard error:\n  gio: Failed to open";
+}
+
+void TestLaunch::openingFailureIsReported() {
+    QFETCH(QByteArray, opener);
+    QFETCH(QString, report);
+    QFETCH(QString, why);
+
+    MenuFolder folder;
+    // Only the stand-ins' folder: no opener of the machine's is found.
+    const StandInPrograms standIns(StandInPrograms::Rest::Dropped);
+    if (!opener.isEmpty())
+        standIns.add(u"xdg-open"_s, opener);
+    folder.file("manual.pdf", "%PDF-1.4\n%\xe2\xe3\xcf\xd3\n%%EOF\n");
+    writeMenu(folder, {u"manual.pdf"_s});
+    ReportRecorder recorder;
+    StandardErrorCapture standardError;
+    const std::unique_ptr<Form1> form = startTavelin();
+    QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+    QVERIFY(hover(*form, 0));
+    const Selection before(*form);
+
+    clickInstall(*form);
+
+    QTRY_COMPARE(recorder.reports, QStringList{report});
+    QCOMPARE(recorder.details, QStringList{why});
+    QVERIFY(Selection(*form) == before);
 }
 
 QTEST_MAIN(TestLaunch)

@@ -13,7 +13,6 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-const QColor kDefaultColour(10, 120, 30);
 const QColor kIconColour(200, 40, 40);
 
 QColor shownColour(const forms::ImageView* view) {

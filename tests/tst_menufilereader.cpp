@@ -69,7 +69,7 @@ qint64 limitPlusOne() {
 
 } // namespace
 
-class tst_MenuFileReader : public QObject {
+class TestMenuFileReader : public QObject {
     Q_OBJECT
 
 private slots:
@@ -93,7 +93,7 @@ private slots:
     void blankEndStopsWithTheReading();
 };
 
-void tst_MenuFileReader::fields_data() {
+void TestMenuFileReader::fields_data() {
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<QStringList>("expected");
 
@@ -165,7 +165,7 @@ void tst_MenuFileReader::fields_data() {
     QTest::newRow("longest fields across blocks") << longFields << longValues;
 }
 
-void tst_MenuFileReader::fields() {
+void TestMenuFileReader::fields() {
     QFETCH(QByteArray, bytes);
     QFETCH(QStringList, expected);
 
@@ -196,7 +196,7 @@ void tst_MenuFileReader::fields() {
     QVERIFY(reader.atEnd());
 }
 
-void tst_MenuFileReader::positionsAndFlags_data() {
+void TestMenuFileReader::positionsAndFlags_data() {
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<QStringList>("expected");
 
@@ -226,7 +226,7 @@ void tst_MenuFileReader::positionsAndFlags_data() {
         << QByteArray(70000, 'x') + ",y\n  z" << QStringList{u"1:1 c"_s, u"1:70002"_s, u"2:3"_s};
 }
 
-void tst_MenuFileReader::positionsAndFlags() {
+void TestMenuFileReader::positionsAndFlags() {
     QFETCH(QByteArray, bytes);
     QFETCH(QStringList, expected);
 
@@ -241,7 +241,7 @@ void tst_MenuFileReader::positionsAndFlags() {
     QCOMPARE(fields, expected);
 }
 
-void tst_MenuFileReader::openFile_data() {
+void TestMenuFileReader::openFile_data() {
     QTest::addColumn<QString>("kind");
     QTest::addColumn<bool>("opens");
 
@@ -251,7 +251,7 @@ void tst_MenuFileReader::openFile_data() {
     QTest::newRow("regular file") << u"file"_s << true;
 }
 
-void tst_MenuFileReader::openFile() {
+void TestMenuFileReader::openFile() {
     QFETCH(QString, kind);
     QFETCH(bool, opens);
 
@@ -290,7 +290,7 @@ void tst_MenuFileReader::openFile() {
     QVERIFY(!reader.readField(value));
 }
 
-void tst_MenuFileReader::binaryGarbage() {
+void TestMenuFileReader::binaryGarbage() {
     // Random bytes, NULs and stray quotes among them, read to the end: every field consumes a
     // delimiter or the end of the file, and no value holds a quote or a line break.
     QByteArray bytes(256 * 1024, Qt::Uninitialized);
@@ -316,7 +316,7 @@ void tst_MenuFileReader::binaryGarbage() {
     QVERIFY(reader.atEnd());
 }
 
-void tst_MenuFileReader::tooLong_data() {
+void TestMenuFileReader::tooLong_data() {
     QTest::addColumn<QByteArray>("field");
 
     const QByteArray over(menu::kMaxFieldBytes + 1, 'x');
@@ -328,7 +328,7 @@ void tst_MenuFileReader::tooLong_data() {
     QTest::newRow("many blocks long") << QByteArray(3 * 1024 * 1024, 'y');
 }
 
-void tst_MenuFileReader::tooLong() {
+void TestMenuFileReader::tooLong() {
     // A field past the limit is consumed whole but kept only up to the limit, and the fields
     // around it are read as usual.
     QFETCH(QByteArray, field);
@@ -361,7 +361,7 @@ void tst_MenuFileReader::tooLong() {
     QCOMPARE(value, u"after"_s);
 }
 
-void tst_MenuFileReader::cutWhereACharacterEnds_data() {
+void TestMenuFileReader::cutWhereACharacterEnds_data() {
     QTest::addColumn<QByteArray>("field");
     QTest::addColumn<QString>("value");
     QTest::addColumn<bool>("windows1252");
@@ -390,7 +390,7 @@ void tst_MenuFileReader::cutWhereACharacterEnds_data() {
         << QByteArray(limit - 1, 'a') + e.left(1) + "z" << a.left(limit - 1) + u'\u00c3' << true;
 }
 
-void tst_MenuFileReader::cutWhereACharacterEnds() {
+void TestMenuFileReader::cutWhereACharacterEnds() {
     QFETCH(QByteArray, field);
     QFETCH(QString, value);
     QFETCH(bool, windows1252);
@@ -410,7 +410,7 @@ void tst_MenuFileReader::cutWhereACharacterEnds() {
     QCOMPARE(after.value, u"after"_s);
 }
 
-void tst_MenuFileReader::longNamesMayBeCut() {
+void TestMenuFileReader::longNamesMayBeCut() {
     // A name or a description is taken cut short; a path or a command line fails.
     QByteArray bytes = QByteArray(menu::kMaxFieldBytes + 100, 'n') + "\r\n" +
                        QByteArray(menu::kMaxFieldBytes + 1, 'c') + "\r\nlast";
@@ -429,7 +429,7 @@ void tst_MenuFileReader::longNamesMayBeCut() {
     QVERIFY(reader.atEnd());
 }
 
-void tst_MenuFileReader::readingStops_data() {
+void TestMenuFileReader::readingStops_data() {
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<bool>("failsAfterBytes"); // the device fails once its bytes are read
     QTest::addColumn<QStringList>("fields");   // the fields read before the reading stops
@@ -454,7 +454,7 @@ void tst_MenuFileReader::readingStops_data() {
         << QByteArray() << true << QStringList() << u"Resource temporarily unavailable"_s;
 }
 
-void tst_MenuFileReader::readingStops() {
+void TestMenuFileReader::readingStops() {
     QFETCH(QByteArray, bytes);
     QFETCH(bool, failsAfterBytes);
     QFETCH(QStringList, fields);
@@ -486,7 +486,7 @@ void tst_MenuFileReader::readingStops() {
         QVERIFY(buffer.pos() <= limitPlusOne());
 }
 
-void tst_MenuFileReader::blankEnd_data() {
+void TestMenuFileReader::blankEnd_data() {
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<int>("before");        // fields read before the question
     QTest::addColumn<bool>("blankEnd");     // only blank space is left
@@ -520,7 +520,7 @@ void tst_MenuFileReader::blankEnd_data() {
         << QStringList{u"2:204801="_s, u"3:204801="_s};
 }
 
-void tst_MenuFileReader::blankEnd() {
+void TestMenuFileReader::blankEnd() {
     QFETCH(QByteArray, bytes);
     QFETCH(int, before);
     QFETCH(bool, blankEnd);
@@ -549,7 +549,7 @@ void tst_MenuFileReader::blankEnd() {
     }
 }
 
-void tst_MenuFileReader::blankEndStopsWithTheReading_data() {
+void TestMenuFileReader::blankEndStopsWithTheReading_data() {
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<bool>("failsAfterBytes");
     QTest::addColumn<QString>("failure");
@@ -562,7 +562,7 @@ void tst_MenuFileReader::blankEndStopsWithTheReading_data() {
 }
 
 // Where the reading stops before the blank space ends, it is not known to end the file.
-void tst_MenuFileReader::blankEndStopsWithTheReading() {
+void TestMenuFileReader::blankEndStopsWithTheReading() {
     QFETCH(QByteArray, bytes);
     QFETCH(bool, failsAfterBytes);
     QFETCH(QString, failure);
@@ -586,5 +586,5 @@ void tst_MenuFileReader::blankEndStopsWithTheReading() {
         QVERIFY(buffer.pos() <= limitPlusOne());
 }
 
-QTEST_GUILESS_MAIN(tst_MenuFileReader)
+QTEST_GUILESS_MAIN(TestMenuFileReader)
 #include "tst_menufilereader.moc"

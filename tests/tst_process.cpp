@@ -4,6 +4,7 @@
 #include "tests/elfbytes.h"
 #include "tests/installerprobe.h"
 #include "tests/menufolder.h"
+#include "tests/scopedenvironment.h"
 
 #include <QFileInfo>
 #include <QStandardPaths>
@@ -19,15 +20,6 @@
 namespace {
 
 const QString kOnPath = QStringLiteral("tavelin-probe-on-path");
-
-void makeExecutable(const QString& path, const QByteArray& content = "#!/bin/sh\n") {
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    QCOMPARE(file.write(content), content.size());
-    file.close();
-    QVERIFY(file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner |
-                                QFileDevice::ExeOwner));
-}
 
 // A copy of a real program of this machine (the shell, an ELF), without execute permission.
 void copyShell(const QString& path) {
@@ -63,7 +55,6 @@ class TestProcess : public QObject {
 
 private slots:
     void initTestCase();
-    void cleanupTestCase();
     void splitCommandLine_data();
     void splitCommandLine();
     void findFile_data();
@@ -84,21 +75,16 @@ private slots:
 private:
     // A folder of its own put in front of PATH for the whole test.
     QTemporaryDir m_pathDir;
-    QByteArray m_oldPath;
+    ScopedEnvironment m_environment;
 };
 
 void TestProcess::initTestCase() {
     QVERIFY(m_pathDir.isValid());
-    makeExecutable(m_pathDir.filePath(kOnPath));
-    makeExecutable(m_pathDir.filePath(QStringLiteral("both")));
+    writeFile(m_pathDir.filePath(kOnPath), "#!/bin/sh\n", FileMode::Executable);
+    writeFile(m_pathDir.filePath(QStringLiteral("both")), "#!/bin/sh\n", FileMode::Executable);
     QFile notExecutable(m_pathDir.filePath(QStringLiteral("tavelin-probe-not-executable")));
     QVERIFY(notExecutable.open(QIODevice::WriteOnly));
-    m_oldPath = qgetenv("PATH");
-    qputenv("PATH", QFile::encodeName(m_pathDir.path()) + ':' + m_oldPath);
-}
-
-void TestProcess::cleanupTestCase() {
-    qputenv("PATH", m_oldPath);
+    m_environment.set("PATH", QFile::encodeName(m_pathDir.path()) + ':' + qgetenv("PATH"));
 }
 
 void TestProcess::splitCommandLine_data() {
@@ -239,8 +225,11 @@ void TestProcess::findProgram_data() {
     QTest::newRow("bare name beside the menu, also on PATH") << "both"
                                                              << "{menu}/both";
     QTest::newRow("bare name on PATH") << kOnPath << "{path}/" + kOnPath;
+    // A folder is opened, not run: found beside the menu, but never before a program on PATH.
     QTest::newRow("bare name of a folder beside the menu") << "folder"
-                                                           << "";
+                                                           << "{menu}/folder";
+    QTest::newRow("bare name on PATH, and a folder beside the menu") << "cat"
+                                                                     << "{cat}";
     QTest::newRow("bare name on PATH without execute permission") << "tavelin-probe-not-executable"
                                                                   << "";
     QTest::newRow("bare name nowhere") << "tavelin-probe-nowhere"
@@ -269,20 +258,22 @@ void TestProcess::findProgram() {
     QFETCH(QString, found);
 
     MenuFolder folder;
-    makeExecutable(folder.path("setup.sh"));
-    makeExecutable(folder.path("both"));
+    writeFile(folder.path("setup.sh"), "#!/bin/sh\n", FileMode::Executable);
+    writeFile(folder.path("both"), "#!/bin/sh\n", FileMode::Executable);
     QVERIFY(QDir().mkpath(folder.path("bin")));
     QVERIFY(QDir().mkpath(folder.path("folder")));
-    makeExecutable(folder.path("bin/tavelin-installer"));
-    makeExecutable(folder.path("SH"));
-    makeExecutable(folder.path("\u017fed"));
+    QVERIFY(QDir().mkpath(folder.path("cat")));
+    writeFile(folder.path("bin/tavelin-installer"), "#!/bin/sh\n", FileMode::Executable);
+    writeFile(folder.path("SH"), "#!/bin/sh\n", FileMode::Executable);
+    writeFile(folder.path("\u017fed"), "#!/bin/sh\n", FileMode::Executable);
 
     const QString menu = QDir::currentPath();
     const auto expand = [&](QString text) {
         return text.replace(QLatin1String("{menu}"), menu)
             .replace(QLatin1String("{path}"), m_pathDir.path())
             .replace(QLatin1String("{sh}"), QStandardPaths::findExecutable(QStringLiteral("sh")))
-            .replace(QLatin1String("{sed}"), QStandardPaths::findExecutable(QStringLiteral("sed")));
+            .replace(QLatin1String("{sed}"), QStandardPaths::findExecutable(QStringLiteral("sed")))
+            .replace(QLatin1String("{cat}"), QStandardPaths::findExecutable(QStringLiteral("cat")));
     };
     QCOMPARE(programs::findProgram(expand(program), menu), expand(found));
 }
@@ -291,11 +282,12 @@ void TestProcess::startsDetachedWithArguments() {
     MenuFolder folder;
     const InstallerProbe probe(folder.path("records"));
     probe.install(folder.path("probe.sh"));
-    qputenv("TAVELIN_PROBE_TAG", "from the menu's environment");
-
-    const files::Outcome<qint64> start =
-        programs::startCommandLine(QStringLiteral("./probe.sh one \"two words\"  three"));
-    qunsetenv("TAVELIN_PROBE_TAG");
+    // The menu's environment while the installer starts.
+    const files::Outcome<qint64> start = [] {
+        ScopedEnvironment environment;
+        environment.set("TAVELIN_PROBE_TAG", "from the menu's environment");
+        return programs::startCommandLine(QStringLiteral("./probe.sh one \"two words\"  three"));
+    }();
 
     QVERIFY2(start.ok(), qPrintable(start.reason()));
     QVERIFY(start.value() > 0);
@@ -364,15 +356,14 @@ void TestProcess::installersGetTheStartersValues() {
     MenuFolder folder;
     const InstallerProbe probe(folder.path("records"));
     probe.install(folder.path("probe.sh"));
-    qputenv("TAVELIN_PROBE_TAG", "set for the menu alone");
-    qputenv("TAVELIN_RESTORE", "TAVELIN_PROBE_TAG");
-    if (!saved.isEmpty())
-        qputenv("TAVELIN_SAVED_TAVELIN_PROBE_TAG", saved);
-
-    const files::Outcome<qint64> start = programs::startCommandLine(QStringLiteral("./probe.sh"));
-    qunsetenv("TAVELIN_PROBE_TAG");
-    qunsetenv("TAVELIN_RESTORE");
-    qunsetenv("TAVELIN_SAVED_TAVELIN_PROBE_TAG");
+    // The menu's environment while the installer starts.
+    const files::Outcome<qint64> start = [&saved] {
+        ScopedEnvironment environment;
+        environment.set("TAVELIN_PROBE_TAG", "set for the menu alone");
+        environment.set("TAVELIN_RESTORE", "TAVELIN_PROBE_TAG");
+        environment.set("TAVELIN_SAVED_TAVELIN_PROBE_TAG", saved.isEmpty() ? QByteArray() : saved);
+        return programs::startCommandLine(QStringLiteral("./probe.sh"));
+    }();
 
     QVERIFY2(start.ok(), qPrintable(start.reason()));
     QTRY_COMPARE(probe.runCount(), 1);
@@ -386,7 +377,8 @@ void TestProcess::startFailure_data() {
     QTest::newRow("blanks only") << "   ";
     QTest::newRow("missing relative path") << "./nothing.sh -q";
     QTest::newRow("missing bare name") << "tavelin-probe-nowhere";
-    QTest::newRow("folder") << "./folder";
+    // A folder is opened, and the opener takes nothing after it.
+    QTest::newRow("folder with words after it") << "./folder --all";
     QTest::newRow("text without #! line") << "./no-interpreter";
 }
 
@@ -396,7 +388,7 @@ void TestProcess::startFailure() {
     MenuFolder folder;
     const InstallerProbe probe(folder.path("records"));
     QVERIFY(QDir().mkpath(folder.path("folder")));
-    makeExecutable(folder.path("no-interpreter"), "echo started > started.txt\n");
+    writeFile(folder.path("no-interpreter"), "echo started > started.txt\n", FileMode::Executable);
 
     const files::Outcome<qint64> start = programs::startCommandLine(commandLine);
     QVERIFY(!start.ok());
@@ -454,14 +446,15 @@ void TestProcess::startsAsTheKernelWould_data() {
                                                        << "" << QStringList() << "is cut short";
     QTest::newRow("truncated ELF") << "./truncated"
                                    << "" << QStringList() << "is cut short";
-    QTest::newRow("folder") << "./folder"
-                            << "" << QStringList() << "is a directory";
     QTest::newRow("FIFO with the bit") << "./fifo"
                                        << "" << QStringList() << "is not a regular file";
-    QTest::newRow("text without #! line") << "./notes.txt"
-                                          << "" << QStringList() << "without a #! line";
-    QTest::newRow("empty file") << "./empty"
-                                << "" << QStringList() << "is an empty file";
+    // Marked as programs, these are refused; without the mark they are documents, which the
+    // desktop's opener opens (tst_installerstart).
+    QTest::newRow("text without #! line, with the bit")
+        << "./notes.txt"
+        << "" << QStringList() << "without a #! line";
+    QTest::newRow("empty file with the bit") << "./empty"
+                                             << "" << QStringList() << "is an empty file";
     // The kernel refuses each of these, with the execute permission or without.
     QTest::newRow("ELF whose dynamic loader is a script")
         << "./script-loader"
@@ -512,7 +505,10 @@ void TestProcess::startsAsTheKernelWould() {
                                   QFileDevice::ReadOwner | QFileDevice::ExeOwner));
     folder.file("notes.txt", "echo started > started.txt\n");
     folder.file("empty", {});
-    QVERIFY(QDir().mkpath(folder.path("folder")));
+    for (const char* name : {"notes.txt", "empty"}) {
+        QVERIFY(QFile::setPermissions(folder.path(name),
+                                      QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+    }
     QCOMPARE(::mkfifo("fifo", 0700), 0);
     // Were the probe taken for the dynamic loader, it would record a run.
     folder.file("script-loader", elfbytes::withLoader(QFile::encodeName(folder.path("probe.sh"))));

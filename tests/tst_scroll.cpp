@@ -12,7 +12,6 @@
 
 namespace {
 
-const QColor kDefaultColour(10, 120, 30);
 const QColor kIconColour(200, 40, 40);
 // Picture1's height in the layout, and where icons that leave it are parked.
 constexpr float kPanelHeight = 7245;

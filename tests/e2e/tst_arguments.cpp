@@ -3,7 +3,9 @@
 // display at all, so that opening one would end the program with Qt's own error instead.
 
 #include "../installerprobe.h"
+#include "tests/e2e/mainwindow.h"
 #include "tests/e2e/xsession.h"
+#include "tests/writefile.h"
 
 #include <QDir>
 #include <QFile>
@@ -20,17 +22,13 @@ using namespace Qt::StringLiterals;
 namespace {
 
 constexpr int kTimeoutMs = 10000;
-const QString kTitle = u"Tavelin v1.0"_s;
-// The first icon and INSTALL, from the top-left corner of the window's client area.
-constexpr QPoint kFirstIcon(30, 53);
-constexpr QRect kInstall(562, 490, 57, 17);
 
 // Where an invocation starts, and the folder that it names.
 enum class Place { Menu, Elsewhere, Parent };
 
 } // namespace
 
-class tst_Arguments : public QObject {
+class TestArguments : public QObject {
     Q_OBJECT
 
 private slots:
@@ -49,32 +47,25 @@ private:
     void writeMenu();
     QString folder(Place place) const;
     void start(const QStringList& arguments, Place place, const QProcessEnvironment& environment);
-    // Waits until exactly one window titled `title` maps, and returns where it is.
-    QRect waitForWindow(const QString& title) const;
 
     std::unique_ptr<XSession> m_x;
     std::unique_ptr<QTemporaryDir> m_root;
     std::unique_ptr<QProcess> m_tavelin;
 };
 
-void tst_Arguments::init() {
+void TestArguments::init() {
     m_root = std::make_unique<QTemporaryDir>();
     QVERIFY(m_root->isValid());
     QVERIFY(QDir().mkpath(folder(Place::Menu)));
     QVERIFY(QDir().mkpath(folder(Place::Elsewhere)));
 }
 
-void tst_Arguments::cleanup() {
-    if (m_tavelin) {
-        m_tavelin->kill();
-        m_tavelin->waitForFinished(kTimeoutMs);
-        m_tavelin.reset();
-    }
-    m_x.reset();
+void TestArguments::cleanup() {
+    endXTest(m_x, m_tavelin);
     m_root.reset();
 }
 
-QString tst_Arguments::folder(Place place) const {
+QString TestArguments::folder(Place place) const {
     switch (place) {
     case Place::Menu:
         return m_root->filePath(u"Démo stick"_s);
@@ -86,16 +77,15 @@ QString tst_Arguments::folder(Place place) const {
     return {};
 }
 
-void tst_Arguments::writeMenu() {
+void TestArguments::writeMenu() {
     QImage picture(64, 48, QImage::Format_RGB32);
     picture.fill(qRgb(200, 40, 40));
     QVERIFY(picture.save(folder(Place::Menu) + u"/icon.png"_s));
-    QFile menu(folder(Place::Menu) + u"/arun.txt"_s);
-    QVERIFY(menu.open(QIODevice::WriteOnly));
-    menu.write("icon.png\nPaint\nicon.png\n./setup.sh paint\n\"Paints\"\n");
+    writeFile(folder(Place::Menu) + u"/arun.txt"_s,
+              "icon.png\nPaint\nicon.png\n./setup.sh paint\n\"Paints\"\n");
 }
 
-void tst_Arguments::start(const QStringList& arguments, Place place,
+void TestArguments::start(const QStringList& arguments, Place place,
                           const QProcessEnvironment& environment) {
     m_tavelin = std::make_unique<QProcess>();
     m_tavelin->setWorkingDirectory(folder(place));
@@ -104,20 +94,7 @@ void tst_Arguments::start(const QStringList& arguments, Place place,
     QVERIFY2(m_tavelin->waitForStarted(kTimeoutMs), qPrintable(m_tavelin->errorString()));
 }
 
-QRect tst_Arguments::waitForWindow(const QString& title) const {
-    QRect window;
-    // The window, or the end of the process, or the time running out: the caller tells which.
-    (void)QTest::qWaitFor(
-        [&] {
-            const QList<quint64> windows = m_x->visibleWindows(title);
-            window = windows.size() == 1 ? m_x->geometry(windows.first()) : QRect();
-            return window.isValid() || m_tavelin->state() == QProcess::NotRunning;
-        },
-        kTimeoutMs);
-    return window;
-}
-
-void tst_Arguments::answersWithoutAWindow_data() {
+void TestArguments::answersWithoutAWindow_data() {
     QTest::addColumn<QStringList>("arguments");
     QTest::addColumn<int>("exitCode");
     QTest::addColumn<QString>("out");
@@ -140,7 +117,7 @@ void tst_Arguments::answersWithoutAWindow_data() {
                             << u"tavelin: Démo stick/arun.txt is not a folder\n"_s;
 }
 
-void tst_Arguments::answersWithoutAWindow() {
+void TestArguments::answersWithoutAWindow() {
     QFETCH(QStringList, arguments);
     QFETCH(int, exitCode);
     QFETCH(QString, out);
@@ -167,7 +144,7 @@ void tst_Arguments::answersWithoutAWindow() {
         QVERIFY2(errors.startsWith(err), qPrintable(errors));
 }
 
-void tst_Arguments::opensTheMenuOfTheFolder_data() {
+void TestArguments::opensTheMenuOfTheFolder_data() {
     QTest::addColumn<QStringList>("arguments");
     QTest::addColumn<int>("place");
     QTest::addColumn<QString>("title");
@@ -184,7 +161,7 @@ void tst_Arguments::opensTheMenuOfTheFolder_data() {
     QTest::newRow("folder after --") << QStringList{u"--"_s, menu} << int(Place::Parent) << kTitle;
 }
 
-void tst_Arguments::opensTheMenuOfTheFolder() {
+void TestArguments::opensTheMenuOfTheFolder() {
     QFETCH(QStringList, arguments);
     QFETCH(int, place);
     QFETCH(QString, title);
@@ -193,26 +170,27 @@ void tst_Arguments::opensTheMenuOfTheFolder() {
 
     m_x = std::make_unique<XSession>();
     QString error;
-    QVERIFY2(m_x->start({1024, 768}, &error), qPrintable(error));
+    QVERIFY2(m_x->start(kScreenSize, &error), qPrintable(error));
     start(arguments, Place(place), m_x->environment());
-    QVERIFY2(waitForWindow(title).isValid(), qPrintable(title + u" did not show"_s));
+    QVERIFY2(m_x->waitForWindow(title, *m_tavelin, kTimeoutMs).isValid(),
+             qPrintable(title + u" did not show"_s));
     QCOMPARE(m_tavelin->state(), QProcess::Running);
     if (title == kTitle)
         QVERIFY(m_x->visibleWindows(u"Error 300"_s).isEmpty());
 }
 
-void tst_Arguments::folderArgumentStartsInstallersInTheFolder() {
+void TestArguments::folderArgumentStartsInstallersInTheFolder() {
     writeMenu();
     const InstallerProbe probe(m_root->filePath(u"records"_s));
     probe.install(folder(Place::Menu) + u"/setup.sh"_s);
     m_x = std::make_unique<XSession>();
     QString error;
-    QVERIFY2(m_x->start({1024, 768}, &error), qPrintable(error));
+    QVERIFY2(m_x->start(kScreenSize, &error), qPrintable(error));
     start({folder(Place::Menu)}, Place::Elsewhere, m_x->environment());
-    const QRect window = waitForWindow(kTitle);
+    const QRect window = m_x->waitForWindow(kTitle, *m_tavelin, kTimeoutMs);
     QVERIFY(window.isValid());
 
-    QVERIFY(m_x->movePointer(window.topLeft() + kFirstIcon));
+    QVERIFY(m_x->movePointer(window.topLeft() + icon(0).center()));
     const QRect install = kInstall.translated(window.topLeft());
     QTRY_VERIFY_WITH_TIMEOUT(
         !m_x->grab(install).isNull() &&
@@ -225,17 +203,17 @@ void tst_Arguments::folderArgumentStartsInstallersInTheFolder() {
     QCOMPARE(probe.runs().first().arguments, QStringList{u"paint"_s});
 }
 
-void tst_Arguments::findMenuWithoutMediaOffersAFolderChooser() {
+void TestArguments::findMenuWithoutMediaOffersAFolderChooser() {
     for (const QStorageInfo& volume : QStorageInfo::mountedVolumes()) {
         if (QFileInfo(QDir(volume.rootPath()).filePath(u"arun.txt"_s)).isFile())
             QSKIP("a mounted file system has a menu at its root");
     }
     m_x = std::make_unique<XSession>();
     QString error;
-    QVERIFY2(m_x->start({1024, 768}, &error), qPrintable(error));
+    QVERIFY2(m_x->start(kScreenSize, &error), qPrintable(error));
     start({u"--find-menu"_s}, Place::Elsewhere, m_x->environment());
     const QString chooser = u"Tavelin: choose the menu's folder"_s;
-    QVERIFY(waitForWindow(chooser).isValid());
+    QVERIFY(m_x->waitForWindow(chooser, *m_tavelin, kTimeoutMs).isValid());
     QVERIFY(m_x->visibleWindows(kTitle).isEmpty());
     // Cancelling it ends the program without a menu; the key reaches it once it has the focus.
     QVERIFY(m_x->waitForFocus(chooser, kTimeoutMs));
@@ -251,7 +229,7 @@ int main(int argc, char* argv[]) {
         std::printf("Skipped: not installed: %s\n", qPrintable(missing.join(u", "_s)));
         return 77;
     }
-    tst_Arguments test;
+    TestArguments test;
     return QTest::qExec(&test, argc, argv);
 }
 

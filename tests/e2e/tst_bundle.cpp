@@ -6,7 +6,9 @@
 // why. And tavelin-bundle itself must leave a whole bundle whatever happens to it.
 
 #include "../installerprobe.h"
+#include "tests/e2e/mainwindow.h"
 #include "tests/e2e/xsession.h"
+#include "tests/writefile.h"
 
 #include <QCryptographicHash>
 #include <QDirIterator>
@@ -30,22 +32,7 @@ using namespace Qt::StringLiterals;
 namespace {
 
 constexpr int kTimeoutMs = 20000;
-const QString kTitle = u"Tavelin v1.0"_s;
 const QString kCannotOpen = u"The menu cannot open"_s;
-// The first icon and INSTALL, from the top-left corner of the window's client area.
-constexpr QPoint kFirstIcon(30, 53);
-constexpr QRect kInstall(562, 490, 57, 17);
-
-void writeFile(const QString& path, const QByteArray& bytes) {
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    QCOMPARE(file.write(bytes), bytes.size());
-}
-
-void writeScript(const QString& path, const QByteArray& text) {
-    writeFile(path, text);
-    QVERIFY(QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
-}
 
 void writePicture(const QString& path, QRgb color, const char* format) {
     QImage picture(64, 48, QImage::Format_RGB32);
@@ -141,7 +128,7 @@ void makeTools(const QString& folder, const QStringList& programs,
         QVERIFY(QFile::link(path, folder + u'/' + program));
     }
     for (const auto& [name, text] : scripts)
-        writeScript(folder + u'/' + name, text);
+        writeFile(folder + u'/' + name, text, FileMode::Executable);
 }
 
 // What autorun.sh runs besides the shell: its tools, never a dialog program unless asked for.
@@ -160,7 +147,7 @@ bool unpack(const QString& pack, const QString& folder) {
 
 } // namespace
 
-class tst_Bundle : public QObject {
+class TestBundle : public QObject {
     Q_OBJECT
 
 private slots:
@@ -199,7 +186,7 @@ private:
     std::unique_ptr<QProcess> m_autorun;
 };
 
-void tst_Bundle::initTestCase() {
+void TestBundle::initTestCase() {
     QVERIFY(m_template.isValid());
     m_stick = m_template.filePath(u"stick"_s);
     QVERIFY(QDir().mkpath(m_stick + u"/pictures"_s));
@@ -234,7 +221,9 @@ void tst_Bundle::initTestCase() {
                           u"pictures"_s, u"setup.sh"_s, u"welcome.jpg"_s}));
 }
 
-void tst_Bundle::cleanup() {
+void TestBundle::cleanup() {
+    if (m_x)
+        m_x->saveScreenOnFailure();
     if (m_autorun) {
         // autorun.sh, the menu and any dialog are one session of their own.
         if (m_autorun->processId() > 0)
@@ -249,7 +238,7 @@ void tst_Bundle::cleanup() {
     m_media.reset();
 }
 
-void tst_Bundle::bundle(const QStringList& arguments, int exitCode, QByteArray* output,
+void TestBundle::bundle(const QStringList& arguments, int exitCode, QByteArray* output,
                         const QProcessEnvironment& environment) {
     QProcess tool;
     tool.setProcessEnvironment(environment);
@@ -263,7 +252,7 @@ void tst_Bundle::bundle(const QStringList& arguments, int exitCode, QByteArray* 
              output->constData());
 }
 
-void tst_Bundle::copyStick(const QString& parent, const QByteArray& name) {
+void TestBundle::copyStick(const QString& parent, const QByteArray& name) {
     const QString copy = parent + u"/copy"_s;
     QCOMPARE(QProcess::execute(u"cp"_s, {u"-R"_s, m_stick, copy}), 0);
     removeExecuteBits(copy);
@@ -273,7 +262,7 @@ void tst_Bundle::copyStick(const QString& parent, const QByteArray& name) {
              0);
 }
 
-void tst_Bundle::startAutorun(const QString& folder, const QStringList& command,
+void TestBundle::startAutorun(const QString& folder, const QStringList& command,
                               const QProcessEnvironment& environment) {
     m_autorun = std::make_unique<QProcess>();
     m_autorun->setWorkingDirectory(folder);
@@ -283,7 +272,7 @@ void tst_Bundle::startAutorun(const QString& folder, const QStringList& command,
     QVERIFY2(m_autorun->waitForStarted(kTimeoutMs), qPrintable(m_autorun->errorString()));
 }
 
-void tst_Bundle::opensFromAStickWithoutExecuteBits_data() {
+void TestBundle::opensFromAStickWithoutExecuteBits_data() {
     QTest::addColumn<QByteArray>("name");        // the stick's folder
     QTest::addColumn<QString>("platform");       // the caller's QT_QPA_PLATFORM; empty: none
     QTest::addColumn<bool>("elsewhereOnCdpath"); // CDPATH leads to a folder of the same name
@@ -298,7 +287,7 @@ void tst_Bundle::opensFromAStickWithoutExecuteBits_data() {
     QTest::newRow("noexec medium") << QByteArray("stick") << QString() << false << true;
 }
 
-void tst_Bundle::opensFromAStickWithoutExecuteBits() {
+void TestBundle::opensFromAStickWithoutExecuteBits() {
     QFETCH(QByteArray, name);
     QFETCH(QString, platform);
     QFETCH(bool, elsewhereOnCdpath);
@@ -320,7 +309,7 @@ void tst_Bundle::opensFromAStickWithoutExecuteBits() {
 
     m_x = std::make_unique<XSession>();
     QString error;
-    QVERIFY2(m_x->start({1024, 768}, &error), qPrintable(error));
+    QVERIFY2(m_x->start(kScreenSize, &error), qPrintable(error));
     // Everything that could lead to the build's own Qt points there: the loader's path, Qt's
     // plugin paths, and a platform that the bundle does not have.
     const QString qtLibraries = QLibraryInfo::path(QLibraryInfo::LibrariesPath);
@@ -343,14 +332,7 @@ void tst_Bundle::opensFromAStickWithoutExecuteBits() {
                  {u"-c"_s, u"for stick in */; do exec sh \"${stick}autorun.sh\"; done"_s},
                  environment);
 
-    QRect window;
-    QVERIFY(QTest::qWaitFor(
-        [&] {
-            const QList<quint64> windows = m_x->visibleWindows(kTitle);
-            window = windows.size() == 1 ? m_x->geometry(windows.first()) : QRect();
-            return window.isValid() || m_autorun->state() == QProcess::NotRunning;
-        },
-        kTimeoutMs));
+    const QRect window = m_x->waitForWindow(kTitle, *m_autorun, kTimeoutMs);
     QVERIFY2(window.isValid(),
              "the menu's window did not map: " + m_autorun->readAllStandardError());
 
@@ -381,7 +363,7 @@ void tst_Bundle::opensFromAStickWithoutExecuteBits() {
         QVERIFY2(fromTheBundle.contains(library), qPrintable(library + u" is not mapped"_s));
 
     // The menu installs: the picked entry's installer runs in the stick's folder.
-    QVERIFY(m_x->movePointer(window.topLeft() + kFirstIcon));
+    QVERIFY(m_x->movePointer(window.topLeft() + icon(0).center()));
     // INSTALL shows on the black panel once the entry is picked.
     QTRY_VERIFY_WITH_TIMEOUT(!m_x->grab(kInstall.translated(window.topLeft())).isNull() &&
                                  m_x->grab(kInstall.translated(window.topLeft()))
@@ -415,7 +397,7 @@ void tst_Bundle::opensFromAStickWithoutExecuteBits() {
 
 // Under a Wayland compositor with no X server (weston, headless), the menu runs on Qt's Wayland
 // platform, from the bundle.
-void tst_Bundle::opensOnWaylandWithoutX() {
+void TestBundle::opensOnWaylandWithoutX() {
     if (QStandardPaths::findExecutable(u"weston"_s).isEmpty())
         QSKIP("weston is not installed");
     m_media = std::make_unique<QTemporaryDir>();
@@ -448,7 +430,15 @@ void tst_Bundle::opensOnWaylandWithoutX() {
     QVERIFY2(m_autorun->state() == QProcess::Running, m_autorun->readAllStandardError());
     QVERIFY(loaded().contains(u"libqwayland-generic.so"_s));
     QVERIFY(!loaded().contains(u"libqxcb.so"_s));
-    QTest::qWait(1000);
+    // The window draws its first frame into memory that it shares with the compositor (a memfd,
+    // or a deleted file where there is none), and the menu runs on.
+    const auto drawn = [&loaded] {
+        const QStringList names = loaded();
+        return std::any_of(names.begin(), names.end(), [](const QString& name) {
+            return name.startsWith(u"memfd:wayland-shm"_s) || name.startsWith(u"wayland-shm-"_s);
+        });
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(drawn() || m_autorun->state() == QProcess::NotRunning, kTimeoutMs);
     QCOMPARE(m_autorun->state(), QProcess::Running);
     ::kill(-pid_t(m_autorun->processId()), SIGKILL);
     m_autorun->waitForFinished(kTimeoutMs);
@@ -456,7 +446,7 @@ void tst_Bundle::opensOnWaylandWithoutX() {
     QVERIFY(weston.waitForFinished(kTimeoutMs));
 }
 
-void tst_Bundle::saysWhyItCannotOpen_data() {
+void TestBundle::saysWhyItCannotOpen_data() {
     // A file of the bundle to remove (-name) or spoil (~name), or "cut": the packed bundle cut
     // short; empty: none. A library that is missing from the bundle comes from the machine,
     // where it is there.
@@ -499,7 +489,7 @@ void tst_Bundle::saysWhyItCannotOpen_data() {
         << QString() << true << u"ppc64le"_s << all.mid(0, 1) << u"notify-send"_s << processor;
 }
 
-void tst_Bundle::saysWhyItCannotOpen() {
+void TestBundle::saysWhyItCannotOpen() {
     QFETCH(QString, damage);
     QFETCH(bool, display);
     QFETCH(QString, machine);
@@ -548,7 +538,7 @@ void tst_Bundle::saysWhyItCannotOpen() {
     if (display) {
         m_x = std::make_unique<XSession>();
         QString error;
-        QVERIFY2(m_x->start({1024, 768}, &error), qPrintable(error));
+        QVERIFY2(m_x->start(kScreenSize, &error), qPrintable(error));
         environment = m_x->environment();
     }
     for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "XDG_RUNTIME_DIR"}) {
@@ -594,7 +584,7 @@ void tst_Bundle::saysWhyItCannotOpen() {
     }
 }
 
-void tst_Bundle::refusesAFolderWithoutMenu() {
+void TestBundle::refusesAFolderWithoutMenu() {
     m_media = std::make_unique<QTemporaryDir>();
     QByteArray output;
     bundle({m_media->path()}, 1, &output);
@@ -611,7 +601,7 @@ void tst_Bundle::refusesAFolderWithoutMenu() {
     QVERIFY2(output.contains("unknown option --bogus"), output.constData());
 }
 
-void tst_Bundle::bundlesTheFolderNamedExactly() {
+void TestBundle::bundlesTheFolderNamedExactly() {
     m_media = std::make_unique<QTemporaryDir>();
     const QString named = m_media->filePath(u"stick\n"_s);
     const QString sibling = m_media->filePath(u"stick"_s);
@@ -626,13 +616,13 @@ void tst_Bundle::bundlesTheFolderNamedExactly() {
     QVERIFY(!QFile::exists(sibling + u"/.tavelin"_s));
 }
 
-void tst_Bundle::refusesAnAutorunThatIsNotAFile_data() {
+void TestBundle::refusesAnAutorunThatIsNotAFile_data() {
     QTest::addColumn<QString>("kind");
     QTest::newRow("FIFO") << u"fifo"_s;
     QTest::newRow("link to /dev/zero") << u"zero"_s;
 }
 
-void tst_Bundle::refusesAnAutorunThatIsNotAFile() {
+void TestBundle::refusesAnAutorunThatIsNotAFile() {
     QFETCH(QString, kind);
     m_media = std::make_unique<QTemporaryDir>();
     writeFile(m_media->filePath(u"arun.txt"_s), "\n");
@@ -649,7 +639,7 @@ void tst_Bundle::refusesAnAutorunThatIsNotAFile() {
 
 // A copy of the bundled stick, bundled again with one of tavelin-bundle's tools replaced by a
 // script that interrupts or kills it, or that loses what it writes.
-void tst_Bundle::keepsAWholeBundleWhenInterrupted_data() {
+void TestBundle::keepsAWholeBundleWhenInterrupted_data() {
     QTest::addColumn<QString>("tool");
     QTest::addColumn<QByteArray>("script"); // run after the real tool, with its arguments
     QTest::addColumn<int>("exitCode");      // of tavelin-bundle
@@ -672,7 +662,7 @@ void tst_Bundle::keepsAWholeBundleWhenInterrupted_data() {
         << 1 << false;
 }
 
-void tst_Bundle::keepsAWholeBundleWhenInterrupted() {
+void TestBundle::keepsAWholeBundleWhenInterrupted() {
     QFETCH(QString, tool);
     QFETCH(QByteArray, script);
     QFETCH(int, exitCode);
@@ -728,7 +718,7 @@ void tst_Bundle::keepsAWholeBundleWhenInterrupted() {
 // Every program and library goes on the stick without its symbols, however the tools' output
 // reaches the bundler. readelf writes a large file's sections in several pieces; here its output
 // ends in a megabyte of blank lines, so a reader that stops at the first match always cuts it off.
-void tst_Bundle::stripsEveryCopyWhateverItsToolsTiming() {
+void TestBundle::stripsEveryCopyWhateverItsToolsTiming() {
     m_media = std::make_unique<QTemporaryDir>();
     const QString stick = m_media->filePath(u"stick"_s);
     QCOMPARE(QProcess::execute(u"cp"_s, {u"-R"_s, m_stick, stick}), 0);
@@ -774,7 +764,7 @@ int main(int argc, char* argv[]) {
     // than QtTest's five minutes for a test function that runs it twice.
     if (!qEnvironmentVariableIsSet("QTEST_FUNCTION_TIMEOUT"))
         qputenv("QTEST_FUNCTION_TIMEOUT", "1800000");
-    tst_Bundle test;
+    TestBundle test;
     return QTest::qExec(&test, argc, argv);
 }
 #include "tst_bundle.moc"

@@ -3,8 +3,10 @@
 // judges only what a user could see or find: window titles and places, the colours on the
 // screen, and the files that started installers write.
 
+#include "tests/e2e/mainwindow.h"
 #include "tests/e2e/xsession.h"
 #include "tests/menutext.h"
+#include "tests/writefile.h"
 
 #include <QColor>
 #include <QDir>
@@ -18,43 +20,9 @@
 namespace {
 
 constexpr int kTimeoutMs = 10000;
-constexpr QSize kScreenSize(1024, 768);
-const QString kTitle = QStringLiteral("Tavelin v1.0");
-
-// The window's layout in pixels, from the top-left corner of its client area.
-constexpr QSize kWindowSize(636, 514);
-// The white panel inside its 2-pixel border, where the icons live.
-constexpr QRect kStrip(2, 26, 64, 479);
-// The black panel inside its border, and the preview picture in it.
-constexpr QRect kPreviewPanel(98, 26, 528, 483);
-constexpr QRect kPreview(106, 34, 513, 393);
-constexpr QRect kInstall(562, 490, 57, 17);
-constexpr QRect kScrollBar(72, 24, 17, 481);
 
 constexpr QRgb kBlack = qRgb(0, 0, 0);
 constexpr QRgb kDefaultPicture = qRgb(120, 110, 100);
-
-// Icons stand 120 twips from the strip's left edge and 700 twips apart from 100 twips down,
-// at 15 twips a pixel: 40 pixels square, 47 while hovered, growing right and down.
-// An icon's edges are rounded to pixels, not its size: enlarged, it reaches exactly to the top of
-// the next icon, and is 46 or 47 pixels tall by where it lies.
-QRect iconAtTwipTop(int twipTop, bool hovered = false) {
-    const int side = hovered ? 700 : 600;
-    const int top = qRound(twipTop / 15.0);
-    const int bottom = qRound((twipTop + side) / 15.0);
-    const int right = qRound((120 + side) / 15.0);
-    return {kStrip.left() + 8, kStrip.top() + top, right - 8, bottom - top};
-}
-
-QRect icon(int index, bool hovered = false) {
-    return iconAtTwipTop(700 * index + 100, hovered);
-}
-
-// A colour per entry, far apart in hue from its neighbours; none is grey, so none is the white
-// panel, the black one or the default picture.
-QRgb entryColor(int index) {
-    return QColor::fromHsv(index * 137 % 360, 200, 230).rgb();
-}
 
 // The smallest rectangle that holds every pixel of `color` inside `area`; null when none is.
 QRect boundsOf(const QImage& image, QRgb color, const QRect& area) {
@@ -107,7 +75,7 @@ struct Entry {
 
 } // namespace
 
-class tst_E2e : public QObject {
+class TestE2e : public QObject {
     Q_OBJECT
 
 private slots:
@@ -131,7 +99,6 @@ private slots:
 private:
     // The menu folder.
     QString path(const QString& name) const { return m_folder->filePath(name); }
-    void writeFile(const QString& name, const QByteArray& bytes);
     void writePicture(const QString& name, QRgb color);
     // The installer writes its arguments, one a line, to installed.txt in its working directory;
     // the file appears whole.
@@ -157,7 +124,7 @@ private:
     QRect m_window;
 };
 
-void tst_E2e::init() {
+void TestE2e::init() {
     m_x = std::make_unique<XSession>();
     QString error;
     QVERIFY2(m_x->start(kScreenSize, &error), qPrintable(error));
@@ -166,43 +133,25 @@ void tst_E2e::init() {
     m_window = {};
 }
 
-void tst_E2e::cleanup() {
-    // What the screen showed when a test failed, to see what went wrong.
-    if (QTest::currentTestFailed() && m_x) {
-        const QString shot = QDir::current().absoluteFilePath(
-            QStringLiteral("tst_e2e-%1.png")
-                .arg(QString::fromLatin1(QTest::currentTestFunction())));
-        if (m_x->grab(QRect(QPoint(), m_x->screenSize())).save(shot))
-            qInfo("The screen at the failure: %s", qPrintable(shot));
-    }
-    if (m_tavelin) {
-        m_tavelin->kill();
-        m_tavelin->waitForFinished(kTimeoutMs);
-        m_tavelin.reset();
-    }
-    m_x.reset();
+void TestE2e::cleanup() {
+    endXTest(m_x, m_tavelin);
     m_folder.reset();
 }
 
-void tst_E2e::writeFile(const QString& name, const QByteArray& bytes) {
-    QFile file(path(name));
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    QCOMPARE(file.write(bytes), bytes.size());
-}
-
-void tst_E2e::writePicture(const QString& name, QRgb color) {
+void TestE2e::writePicture(const QString& name, QRgb color) {
     QImage picture(16, 12, QImage::Format_RGB32);
     picture.fill(color);
     QVERIFY(picture.save(path(name), "PNG"));
 }
 
-void tst_E2e::writeInstaller(const QString& name) {
-    writeFile(name, "#!/bin/sh\n"
-                    "printf '%s\\n' \"$@\" > installed.part && mv installed.part installed.txt\n");
-    QVERIFY(QFile::setPermissions(path(name), QFile::permissions(path(name)) | QFile::ExeOwner));
+void TestE2e::writeInstaller(const QString& name) {
+    writeFile(path(name),
+              "#!/bin/sh\n"
+              "printf '%s\\n' \"$@\" > installed.part && mv installed.part installed.txt\n",
+              FileMode::Executable);
 }
 
-void tst_E2e::writeMenu(const QList<Entry>& entries) {
+void TestE2e::writeMenu(const QList<Entry>& entries) {
     writePicture(QStringLiteral("default.png"), kDefaultPicture);
     QList<MenuEntryText> text;
     for (qsizetype i = 0; i < entries.size(); ++i) {
@@ -210,10 +159,10 @@ void tst_E2e::writeMenu(const QList<Entry>& entries) {
         text.append({"Program " + number, entries[i].picture, entries[i].command,
                      "\"What program " + number + " does, in a few words\""});
     }
-    writeFile(QStringLiteral("arun.txt"), menuText("default.png", text));
+    writeFile(path(QStringLiteral("arun.txt")), menuText("default.png", text));
 }
 
-void tst_E2e::writeColorMenu(int n) {
+void TestE2e::writeColorMenu(int n) {
     QList<Entry> entries;
     for (int i = 0; i < n; ++i) {
         const QByteArray picture = "icon" + QByteArray::number(i) + ".png";
@@ -224,7 +173,7 @@ void tst_E2e::writeColorMenu(int n) {
     writeMenu(entries);
 }
 
-void tst_E2e::startTavelin(QProcess::ProcessChannelMode channels) {
+void TestE2e::startTavelin(QProcess::ProcessChannelMode channels) {
     m_tavelin = std::make_unique<QProcess>();
     m_tavelin->setWorkingDirectory(m_folder->path());
     m_tavelin->setProcessEnvironment(m_x->environment());
@@ -233,7 +182,7 @@ void tst_E2e::startTavelin(QProcess::ProcessChannelMode channels) {
     QVERIFY2(m_tavelin->waitForStarted(kTimeoutMs), qPrintable(m_tavelin->errorString()));
 }
 
-bool tst_E2e::waitForMainWindow() {
+bool TestE2e::waitForMainWindow() {
     return QTest::qWaitFor(
         [this] {
             const QList<quint64> windows = m_x->visibleWindows(kTitle);
@@ -245,13 +194,13 @@ bool tst_E2e::waitForMainWindow() {
         kTimeoutMs);
 }
 
-void tst_E2e::startsCentredWithTheMenusIcons() {
+void TestE2e::startsCentredWithTheMenusIcons() {
     writeColorMenu(3);
     startTavelin();
 
     QVERIFY(waitForMainWindow());
-    QCOMPARE(m_window.size(), kWindowSize);
-    const QSize margin = (kScreenSize - kWindowSize) / 2;
+    QCOMPARE(m_window.size(), kClientSize);
+    const QSize margin = (kScreenSize - kClientSize) / 2;
     QCOMPARE(m_window.topLeft(), QPoint(margin.width(), margin.height()));
 
     for (int i = 0; i < 3; ++i)
@@ -262,7 +211,7 @@ void tst_E2e::startsCentredWithTheMenusIcons() {
     QVERIFY(!installShown(shot));
 }
 
-void tst_E2e::hoverEnlargesTheIconAndPreviewsIt() {
+void TestE2e::hoverEnlargesTheIconAndPreviewsIt() {
     writeColorMenu(3);
     startTavelin();
     QVERIFY(waitForMainWindow());
@@ -279,7 +228,7 @@ void tst_E2e::hoverEnlargesTheIconAndPreviewsIt() {
     QCOMPARE(boundsOf(shot, entryColor(2), kStrip), icon(2));
 }
 
-void tst_E2e::installStartsTheEntrysInstaller_data() {
+void TestE2e::installStartsTheEntrysInstaller_data() {
     QTest::addColumn<int>("entry");
     QTest::addColumn<QByteArray>("written");
 
@@ -291,7 +240,7 @@ void tst_E2e::installStartsTheEntrysInstaller_data() {
     QTest::newRow("written on Windows, not executable") << 1 << QByteArray("second\n");
 }
 
-void tst_E2e::installStartsTheEntrysInstaller() {
+void TestE2e::installStartsTheEntrysInstaller() {
     QFETCH(int, entry);
     QFETCH(QByteArray, written);
     for (int i = 0; i < 3; ++i)
@@ -321,7 +270,7 @@ void tst_E2e::installStartsTheEntrysInstaller() {
     QCOMPARE(m_tavelin->state(), QProcess::Running);
 }
 
-void tst_E2e::missingMenuFileIsReportedBeforeTheWindow() {
+void TestE2e::missingMenuFileIsReportedBeforeTheWindow() {
     startTavelin();
 
     QVERIFY(m_x->waitForFocus(QStringLiteral("Error 300"), kTimeoutMs));
@@ -343,9 +292,9 @@ void tst_E2e::missingMenuFileIsReportedBeforeTheWindow() {
     QCOMPARE(m_tavelin->state(), QProcess::Running);
 }
 
-void tst_E2e::badPictureIsReportedBeforeTheWindow() {
+void TestE2e::badPictureIsReportedBeforeTheWindow() {
     writePicture(QStringLiteral("icon0.png"), entryColor(0));
-    writeFile(QStringLiteral("bad.png"), "not a picture\n");
+    writeFile(path(QStringLiteral("bad.png")), "not a picture\n");
     writePicture(QStringLiteral("icon2.png"), entryColor(2));
     writeMenu({{"icon0.png", "./install.sh"},
                {"bad.png", "./install.sh"},
@@ -365,7 +314,7 @@ void tst_E2e::badPictureIsReportedBeforeTheWindow() {
 
 // The report box closes, the window opens with the keyboard, and the keys pick among the icons
 // read before the report as in any other window.
-void tst_E2e::keysWorkAfterAReportAtStart() {
+void TestE2e::keysWorkAfterAReportAtStart() {
     writePicture(QStringLiteral("icon0.png"), entryColor(0));
     writePicture(QStringLiteral("icon1.png"), entryColor(1));
     writeMenu({{"icon0.png", "./install.sh"},
@@ -392,7 +341,7 @@ void tst_E2e::keysWorkAfterAReportAtStart() {
     QCOMPARE(m_tavelin->exitCode(), 0);
 }
 
-void tst_E2e::badCommandIsReportedOnInstall_data() {
+void TestE2e::badCommandIsReportedOnInstall_data() {
     QTest::addColumn<QByteArray>("command");
     QTest::addColumn<QString>("key");
     QTest::addColumn<QByteArray>("reason"); // on standard error, after the command line's place
@@ -404,12 +353,12 @@ void tst_E2e::badCommandIsReportedOnInstall_data() {
         << QByteArray("program \"./setup.exe\" is a Windows program, which cannot run here");
 }
 
-void tst_E2e::badCommandIsReportedOnInstall() {
+void TestE2e::badCommandIsReportedOnInstall() {
     QFETCH(QByteArray, command);
     QFETCH(QString, key);
     QFETCH(QByteArray, reason);
     writePicture(QStringLiteral("icon0.png"), entryColor(0));
-    writeFile(QStringLiteral("setup.exe"), "MZ\x90");
+    writeFile(path(QStringLiteral("setup.exe")), "MZ\x90");
     writeMenu({{"icon0.png", command}});
     startTavelin(QProcess::SeparateChannels);
     QVERIFY(waitForMainWindow());
@@ -435,7 +384,7 @@ void tst_E2e::badCommandIsReportedOnInstall() {
                              kTimeoutMs);
 }
 
-void tst_E2e::thumbDragBringsTheLastIconIntoViewAndCancelsTheSelection() {
+void TestE2e::thumbDragBringsTheLastIconIntoViewAndCancelsTheSelection() {
     constexpr int kEntries = 60;
     writeColorMenu(kEntries);
     startTavelin();
@@ -466,7 +415,7 @@ void tst_E2e::thumbDragBringsTheLastIconIntoViewAndCancelsTheSelection() {
     QCOMPARE(boundsOf(windowShot(), entryColor(0), kStrip), QRect());
 }
 
-void tst_E2e::keysSelectScrollAndInstall() {
+void TestE2e::keysSelectScrollAndInstall() {
     constexpr int kEntries = 20;
     writeColorMenu(kEntries);
     startTavelin();
@@ -512,7 +461,7 @@ void tst_E2e::keysSelectScrollAndInstall() {
     QCOMPARE(m_tavelin->state(), QProcess::Running);
 }
 
-void tst_E2e::wheelAndArrowScrollByAPitch() {
+void TestE2e::wheelAndArrowScrollByAPitch() {
     writeColorMenu(20);
     startTavelin();
     QVERIFY(waitForMainWindow());
@@ -544,7 +493,7 @@ void tst_E2e::wheelAndArrowScrollByAPitch() {
     QVERIFY(!installShown(windowShot()));
 }
 
-void tst_E2e::escapeClosesTheMenu() {
+void TestE2e::escapeClosesTheMenu() {
     writeColorMenu(3);
     startTavelin();
     QVERIFY(waitForMainWindow());
@@ -564,7 +513,7 @@ int main(int argc, char* argv[]) {
         std::printf("Skipped: not installed: %s\n", qPrintable(missing.join(QLatin1String(", "))));
         return 77;
     }
-    tst_E2e test;
+    TestE2e test;
     return QTest::qExec(&test, argc, argv);
 }
 

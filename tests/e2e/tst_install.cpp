@@ -3,8 +3,10 @@
 // judged by the windows that come up and by what the installers write about how they were
 // started.
 
+#include "tests/e2e/mainwindow.h"
 #include "tests/e2e/xsession.h"
 #include "tests/menutext.h"
+#include "tests/writefile.h"
 
 #include <QDir>
 #include <QFile>
@@ -18,16 +20,10 @@
 namespace {
 
 constexpr int kTimeoutMs = 15000;
-constexpr QSize kScreenSize(1024, 768);
-const QString kTitle = QStringLiteral("Tavelin v1.0");
 const QString kProbeTitle = QStringLiteral("Window probe");
 
-// The preview panel's middle, in the window's client area, and INSTALL.
-constexpr QPoint kPreviewMiddle(362, 230);
-
-QRgb entryColor(int index) {
-    return QColor::fromHsv(index * 137 % 360, 200, 230).rgb();
-}
+// The preview's middle, in the window's client area.
+constexpr QPoint kPreviewMiddle = kPreview.center();
 
 // The terminals that the menu looks for, as the desktop's conventions name them.
 bool hasTerminal() {
@@ -55,9 +51,24 @@ int childrenOf(qint64 pid) {
     return count;
 }
 
+// Whether a terminal window's side of an installer's terminal is ready for keys: its `cat` shows
+// what comes through the pipe named "shown", which it opens after the window's own terminal is
+// set up. Keys typed before that could reach a terminal that is still being set up.
+bool windowTakesKeys() {
+    for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+        QFile file(QStringLiteral("/proc/%1/cmdline").arg(entry));
+        if (!file.open(QIODevice::ReadOnly))
+            continue;
+        const QList<QByteArray> words = file.readAll().split('\0');
+        if (words.size() >= 2 && words.at(0).endsWith("cat") && words.at(1).endsWith("/shown"))
+            return true;
+    }
+    return false;
+}
+
 } // namespace
 
-class tst_Install : public QObject {
+class TestInstall : public QObject {
     Q_OBJECT
 
 private slots:
@@ -74,7 +85,6 @@ private slots:
 
 private:
     QString path(const QString& name) const { return m_folder->filePath(name); }
-    void writeFile(const QString& name, const QByteArray& bytes, bool executable = false);
     void writeMenu(const QList<QByteArray>& commands);
     void startTavelin(const QProcessEnvironment& environment);
     bool waitForMainWindow();
@@ -88,13 +98,13 @@ private:
     QRect m_window;
 };
 
-void tst_Install::initTestCase() {
+void TestInstall::initTestCase() {
     const QStringList missing = XSession::missingTools();
     if (!missing.isEmpty())
         QSKIP(qPrintable(QStringLiteral("not installed: ") + missing.join(QLatin1String(", "))));
 }
 
-void tst_Install::init() {
+void TestInstall::init() {
     m_x = std::make_unique<XSession>();
     QString error;
     QVERIFY2(m_x->start(kScreenSize, &error), qPrintable(error));
@@ -102,34 +112,12 @@ void tst_Install::init() {
     QVERIFY(m_folder->isValid());
 }
 
-void tst_Install::cleanup() {
-    if (QTest::currentTestFailed() && m_x) {
-        const QString shot = QDir::current().absoluteFilePath(
-            QStringLiteral("tst_install-%1.png")
-                .arg(QString::fromLatin1(QTest::currentTestFunction())));
-        if (m_x->grab(QRect(QPoint(), m_x->screenSize())).save(shot))
-            qInfo("The screen at the failure: %s", qPrintable(shot));
-    }
-    if (m_tavelin) {
-        m_tavelin->kill();
-        m_tavelin->waitForFinished(kTimeoutMs);
-        m_tavelin.reset();
-    }
-    // The installers' windows go with their X server.
-    m_x.reset();
+void TestInstall::cleanup() {
+    endXTest(m_x, m_tavelin);
     m_folder.reset();
 }
 
-void tst_Install::writeFile(const QString& name, const QByteArray& bytes, bool executable) {
-    QFile file(path(name));
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    QCOMPARE(file.write(bytes), bytes.size());
-    file.close();
-    if (executable)
-        QVERIFY(file.setPermissions(file.permissions() | QFile::ExeOwner));
-}
-
-void tst_Install::writeMenu(const QList<QByteArray>& commands) {
+void TestInstall::writeMenu(const QList<QByteArray>& commands) {
     QList<MenuEntryText> entries;
     for (qsizetype i = 0; i < commands.size(); ++i) {
         const QByteArray number = QByteArray::number(i);
@@ -139,10 +127,10 @@ void tst_Install::writeMenu(const QList<QByteArray>& commands) {
         entries.append({"Program " + number, "icon" + number + ".png", commands[i],
                         "What program " + number + " does"});
     }
-    writeFile(QStringLiteral("arun.txt"), menuText({}, entries));
+    writeFile(path(QStringLiteral("arun.txt")), menuText({}, entries));
 }
 
-void tst_Install::startTavelin(const QProcessEnvironment& environment) {
+void TestInstall::startTavelin(const QProcessEnvironment& environment) {
     m_tavelin = std::make_unique<QProcess>();
     m_tavelin->setWorkingDirectory(m_folder->path());
     m_tavelin->setProcessEnvironment(environment);
@@ -150,7 +138,7 @@ void tst_Install::startTavelin(const QProcessEnvironment& environment) {
     QVERIFY2(m_tavelin->waitForStarted(kTimeoutMs), qPrintable(m_tavelin->errorString()));
 }
 
-bool tst_Install::waitForMainWindow() {
+bool TestInstall::waitForMainWindow() {
     return QTest::qWaitFor(
         [this] {
             const QList<quint64> windows = m_x->visibleWindows(kTitle);
@@ -163,7 +151,7 @@ bool tst_Install::waitForMainWindow() {
 }
 
 // Picks the entry with the keyboard, as a user of the keyboard does, and presses Return once.
-bool tst_Install::install(int entry) {
+bool TestInstall::install(int entry) {
     for (int i = 0; i <= entry; ++i) {
         if (!m_x->pressKey(QStringLiteral("Down")))
             return false;
@@ -176,30 +164,30 @@ bool tst_Install::install(int entry) {
     return m_x->pressKey(QStringLiteral("Return"));
 }
 
-QList<quint64> tst_Install::otherWindows() const {
+QList<quint64> TestInstall::otherWindows() const {
     QList<quint64> windows = m_x->visibleWindows();
     for (const quint64 menu : m_x->visibleWindows(kTitle))
         windows.removeAll(menu);
     return windows;
 }
 
-QByteArray tst_Install::read(const QString& name) const {
+QByteArray TestInstall::read(const QString& name) const {
     QFile file(path(name));
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 // A script that asks a question starts in a terminal window, and what the user types there
 // reaches it; the window closes when it succeeds.
-void tst_Install::consoleInstallerGetsATerminalAndTheKeys() {
+void TestInstall::consoleInstallerGetsATerminalAndTheKeys() {
     if (!hasTerminal())
         QSKIP("no terminal emulator is installed");
-    writeFile(QStringLiteral("ask.sh"),
+    writeFile(path(QStringLiteral("ask.sh")),
               "#!/bin/sh\n"
               "printf 'Install where? '\n"
               "read answer\n"
               "{ [ -t 0 ] && echo terminal || echo 'no terminal'; printf '%s\\n' \"$answer\" "
               "\"$@\"; } > asked.part && mv asked.part asked.txt\n",
-              true);
+              FileMode::Executable);
     writeMenu({"./ask.sh --quiet $HOME"});
     startTavelin(m_x->environment());
     QVERIFY(waitForMainWindow());
@@ -208,6 +196,7 @@ void tst_Install::consoleInstallerGetsATerminalAndTheKeys() {
 
     QList<quint64> terminal;
     QVERIFY(QTest::qWaitFor([&] { return (terminal = otherWindows()).size() == 1; }, kTimeoutMs));
+    QVERIFY(QTest::qWaitFor(windowTakesKeys, kTimeoutMs));
     QVERIFY(m_x->focus(terminal.first()));
     QVERIFY(m_x->type(QStringLiteral("/opt/paint\n")));
     QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(path(QStringLiteral("asked.txt"))), kTimeoutMs);
@@ -219,11 +208,12 @@ void tst_Install::consoleInstallerGetsATerminalAndTheKeys() {
 
 // A console installer that says why it fails leaves its terminal open, saying so, until Return
 // is pressed.
-void tst_Install::terminalStaysOpenAfterAFailure() {
+void TestInstall::terminalStaysOpenAfterAFailure() {
     if (!hasTerminal())
         QSKIP("no terminal emulator is installed");
-    writeFile(QStringLiteral("fails.sh"),
-              "#!/bin/sh\n: > failed.txt\necho 'The disk is full.' >&2\nexit 3\n", true);
+    writeFile(path(QStringLiteral("fails.sh")),
+              "#!/bin/sh\n: > failed.txt\necho 'The disk is full.' >&2\nexit 3\n",
+              FileMode::Executable);
     writeMenu({"./fails.sh"});
     startTavelin(m_x->environment());
     QVERIFY(waitForMainWindow());
@@ -235,6 +225,7 @@ void tst_Install::terminalStaysOpenAfterAFailure() {
     QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(path(QStringLiteral("failed.txt"))), kTimeoutMs);
     // The window waits for the user, however long the menu watches.
     QVERIFY(!QTest::qWaitFor([&] { return otherWindows().isEmpty(); }, 3000));
+    QVERIFY(windowTakesKeys());
     QVERIFY(m_x->focus(terminal.first()));
     QVERIFY(m_x->pressKey(QStringLiteral("Return")));
     QTRY_VERIFY_WITH_TIMEOUT(otherWindows().isEmpty(), kTimeoutMs);
@@ -242,16 +233,16 @@ void tst_Install::terminalStaysOpenAfterAFailure() {
 
 // A script that only shows a dialog brings no terminal window, though it counts as a console
 // installer and its toolkit warns on standard error (xmessage does in a UTF-8 locale).
-void tst_Install::dialogOnlyScriptBringsNoTerminal() {
+void TestInstall::dialogOnlyScriptBringsNoTerminal() {
     if (!hasTerminal())
         QSKIP("no terminal emulator is installed");
     if (QStandardPaths::findExecutable(QStringLiteral("xmessage")).isEmpty())
         QSKIP("xmessage is not installed");
-    writeFile(QStringLiteral("dialog.sh"),
+    writeFile(path(QStringLiteral("dialog.sh")),
               "#!/bin/sh\n"
               "xmessage -default okay 'Install Paint?'\n"
               ": > answered.txt\n",
-              true);
+              FileMode::Executable);
     writeMenu({"./dialog.sh"});
     QProcessEnvironment environment = m_x->environment();
     environment.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
@@ -273,7 +264,7 @@ void tst_Install::dialogOnlyScriptBringsNoTerminal() {
 }
 
 // A program that opens its own window is started by the menu itself: no terminal comes up.
-void tst_Install::windowedProgramStartsWithoutATerminal() {
+void TestInstall::windowedProgramStartsWithoutATerminal() {
     QVERIFY(QFile::copy(QStringLiteral(TAVELIN_WINDOW_PROBE), path(QStringLiteral("setup"))));
     writeMenu({"./setup --lang en"});
     startTavelin(m_x->environment());
@@ -289,10 +280,11 @@ void tst_Install::windowedProgramStartsWithoutATerminal() {
 
 // Return held for two seconds, repeating 30 times a second, starts the installer once; the held
 // key does repeat, as a held Down shows.
-void tst_Install::heldReturnInstallsOnce() {
-    writeFile(QStringLiteral("count.sh"), "#!/bin/sh\necho run >> runs.txt\n", true);
+void TestInstall::heldReturnInstallsOnce() {
+    writeFile(path(QStringLiteral("count.sh")), "#!/bin/sh\necho run >> runs.txt\n",
+              FileMode::Executable);
     // Said to open its own window, so that no terminal window takes the keys.
-    writeFile(QStringLiteral("count.desktop"), "[Desktop Entry]\nTerminal=false\n");
+    writeFile(path(QStringLiteral("count.desktop")), "[Desktop Entry]\nTerminal=false\n");
     QList<QByteArray> commands;
     for (int i = 0; i < 12; ++i)
         commands << "./count.sh";
@@ -319,9 +311,10 @@ void tst_Install::heldReturnInstallsOnce() {
 
 // Without any terminal emulator, an installer that fails at once is reported by the menu with its
 // exit status, that it had no terminal where it needed one, and what it wrote to standard error.
-void tst_Install::failureAtOnceIsReportedWithoutATerminal() {
-    writeFile(QStringLiteral("fails.sh"),
-              "#!/bin/sh\necho 'setup: this computer is not supported' >&2\nexit 3\n", true);
+void TestInstall::failureAtOnceIsReportedWithoutATerminal() {
+    writeFile(path(QStringLiteral("fails.sh")),
+              "#!/bin/sh\necho 'setup: this computer is not supported' >&2\nexit 3\n",
+              FileMode::Executable);
     writeMenu({"./fails.sh"});
     QProcessEnvironment environment = m_x->environment();
     environment.insert(QStringLiteral("PATH"), m_folder->filePath(QStringLiteral("no-such-bin")));
@@ -350,5 +343,5 @@ void tst_Install::failureAtOnceIsReportedWithoutATerminal() {
     QCOMPARE(m_tavelin->state(), QProcess::Running);
 }
 
-QTEST_GUILESS_MAIN(tst_Install)
+QTEST_GUILESS_MAIN(TestInstall)
 #include "tst_install.moc"

@@ -1,6 +1,8 @@
 #include "tests/e2e/xsession.h"
 
+#include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QDir>
 #include <QStandardPaths>
 #include <QTest>
 
@@ -145,6 +147,18 @@ bool XSession::waitForFocus(const QString& title, int timeoutMs) const {
         timeoutMs);
 }
 
+QRect XSession::waitForWindow(const QString& title, const QProcess& process, int timeoutMs) const {
+    QRect window;
+    (void)QTest::qWaitFor(
+        [&] {
+            const QList<quint64> windows = visibleWindows(title);
+            window = windows.size() == 1 ? geometry(windows.first()) : QRect();
+            return window.isValid() || process.state() == QProcess::NotRunning;
+        },
+        timeoutMs);
+    return window;
+}
+
 QRect XSession::geometry(quint64 window) const {
     XWindowAttributes attributes;
     Window child = 0;
@@ -179,6 +193,28 @@ QImage XSession::grab(const QRect& area) const {
         qWarning("The screen's pixels are not 32-bit RGB: %d bits", image->bits_per_pixel);
     XDestroyImage(image);
     return shot;
+}
+
+void XSession::saveScreenOnFailure() const {
+    if (!QTest::currentTestFailed())
+        return;
+    const QString shot = QDir::current().absoluteFilePath(
+        QStringLiteral("%1-%2.png")
+            .arg(QCoreApplication::applicationName(),
+                 QString::fromLatin1(QTest::currentTestFunction())));
+    if (grab(QRect(QPoint(), m_screenSize)).save(shot))
+        qInfo("The screen at the failure: %s", qPrintable(shot));
+}
+
+void endXTest(std::unique_ptr<XSession>& session, std::unique_ptr<QProcess>& program) {
+    if (session)
+        session->saveScreenOnFailure();
+    if (program) {
+        program->kill();
+        program->waitForFinished(kTimeoutMs);
+        program.reset();
+    }
+    session.reset();
 }
 
 bool XSession::xdotool(const QStringList& arguments) const {

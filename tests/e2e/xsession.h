@@ -13,6 +13,8 @@
 #include <QRect>
 #include <QStringList>
 
+#include <memory>
+
 struct _XDisplay; // Xlib's Display, kept out of this header: its macros clash with Qt's names.
 
 class XSession {
@@ -42,10 +44,17 @@ public:
     // Waits until exactly one window titled `title` is mapped and has the keyboard focus. A window
     // is mapped before its program gives it the focus, so keys pressed at the map may go elsewhere.
     bool waitForFocus(const QString& title, int timeoutMs) const;
+    // Waits until exactly one window titled `title` is mapped, `process` ends, or the time runs
+    // out; the window's place, null unless it mapped. The caller tells which from `process`.
+    QRect waitForWindow(const QString& title, const QProcess& process, int timeoutMs) const;
     // A window's position on the screen and its size; null when it cannot be read.
     QRect geometry(quint64 window) const;
     // What the screen shows in `area`; null when it cannot be read.
     QImage grab(const QRect& area) const;
+    // When the running test function has failed: saves what the screen shows as
+    // <test program>-<test function>.png in the current directory, to see what went wrong, and
+    // says where. Called first in cleanup(), while the windows are still there.
+    void saveScreenOnFailure() const;
 
     bool movePointer(QPoint screenPosition) const;
     bool pressButton() const;
@@ -63,10 +72,11 @@ public:
     bool type(const QString& text) const;
     // Gives the window the keyboard focus, as a window manager would on a click.
     bool focus(quint64 window) const;
+    // A window's title, as its program set it.
+    QString title(quint64 window) const;
 
 private:
     bool xdotool(const QStringList& arguments) const;
-    QString title(quint64 window) const;
 
     QProcess m_server;
     QString m_display;
@@ -75,3 +85,8 @@ private:
     unsigned long m_netWmName = 0;
     unsigned long m_utf8String = 0;
 };
+
+// The end of an end-to-end test function, for cleanup(): the screen of a failed test is saved
+// while the windows are there, then the program under test is killed, then the server stops,
+// and the windows of what the program started go with it. Either may be null.
+void endXTest(std::unique_ptr<XSession>& session, std::unique_ptr<QProcess>& program);

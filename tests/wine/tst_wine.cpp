@@ -10,8 +10,10 @@
 //   TAVELIN_BUNDLE_TOOL        the tavelin-bundle of the Linux build, with its tavelin beside it
 //   WINEPREFIX                 the Wine prefix to run in, made beforehand
 
+#include "tests/e2e/mainwindow.h"
 #include "tests/e2e/xsession.h"
 #include "tests/menutext.h"
+#include "tests/writefile.h"
 
 #include <QColor>
 #include <QDir>
@@ -27,33 +29,9 @@ namespace {
 
 // Wine starts slowly, all the more on a loaded machine.
 constexpr int kTimeoutMs = 60000;
-constexpr QSize kScreenSize(1024, 768);
-const QString kTitle = QStringLiteral("Tavelin v1.0");
-
-// The layout in pixels at Wine's 96 dots per inch, from the top-left corner of the client area,
-// as on Linux.
-constexpr QSize kClientSize(636, 514);
-constexpr QRect kStrip(2, 26, 64, 479);
-constexpr QRect kPreviewPanel(98, 26, 528, 483);
-constexpr QRect kPreview(106, 34, 513, 393);
-constexpr QRect kInstall(562, 490, 57, 17);
-constexpr QRect kName(88, 8, 529, 17);
 
 constexpr QRgb kBlack = qRgb(0, 0, 0);
 constexpr QRgb kDefaultPicture = qRgb(120, 110, 100);
-
-QRect icon(int index, bool hovered = false) {
-    const int twipTop = 700 * index + 100;
-    const int side = hovered ? 700 : 600;
-    const int top = qRound(twipTop / 15.0);
-    const int bottom = qRound((twipTop + side) / 15.0);
-    const int right = qRound((120 + side) / 15.0);
-    return {kStrip.left() + 8, kStrip.top() + top, right - 8, bottom - top};
-}
-
-QRgb entryColor(int index) {
-    return QColor::fromHsv(index * 137 % 360, 200, 230).rgb();
-}
 
 QRect boundsOf(const QImage& image, const QRect& area, const std::function<bool(QRgb)>& wanted) {
     QRect bounds;
@@ -102,7 +80,7 @@ QString windowsPath(const QString& path) {
 
 } // namespace
 
-class tst_Wine : public QObject {
+class TestWine : public QObject {
     Q_OBJECT
 
 private slots:
@@ -115,6 +93,8 @@ private slots:
     void installStartsTheEntrysInstaller_data();
     void installStartsTheEntrysInstaller();
     void installerPackageOpensWithMsiexec();
+    void documentsAndFoldersOpenAsExplorerOpensThem_data();
+    void documentsAndFoldersOpenAsExplorerOpensThem();
     void missingMenuFileIsReportedBeforeTheWindow();
     void badPictureIsReportedBeforeTheWindow();
     void missingInstallerIsReportedOnInstall();
@@ -123,7 +103,6 @@ private slots:
 
 private:
     QString path(const QString& name) const { return m_folder->filePath(name); }
-    void writeFile(const QString& name, const QByteArray& bytes);
     void writePicture(const QString& name, QRgb color, const char* format = "PNG");
     void copyInstaller(const QString& name);
     // A menu as Windows authors write them: CR LF line ends, pictures in a folder named with
@@ -153,7 +132,7 @@ private:
     QRect m_client;
 };
 
-void tst_Wine::initTestCase() {
+void TestWine::initTestCase() {
     const QStringList missing = XSession::missingTools();
     QVERIFY2(missing.isEmpty(), qPrintable(missing.join(u' ')));
     m_exe = qEnvironmentVariable("TAVELIN_WINDOWS_EXE");
@@ -163,7 +142,7 @@ void tst_Wine::initTestCase() {
     QVERIFY2(QFileInfo(qEnvironmentVariable("WINEPREFIX")).isDir(), "WINEPREFIX is no folder");
 }
 
-void tst_Wine::init() {
+void TestWine::init() {
     m_x = std::make_unique<XSession>();
     QString error;
     QVERIFY2(m_x->start(kScreenSize, &error), qPrintable(error));
@@ -177,14 +156,9 @@ void tst_Wine::init() {
     m_client = {};
 }
 
-void tst_Wine::cleanup() {
-    if (QTest::currentTestFailed() && m_x) {
-        const QString shot = QDir::current().absoluteFilePath(
-            QStringLiteral("tst_wine-%1.png")
-                .arg(QString::fromLatin1(QTest::currentTestFunction())));
-        if (m_x->grab(QRect(QPoint(), m_x->screenSize())).save(shot))
-            qInfo("The screen at the failure: %s", qPrintable(shot));
-    }
+void TestWine::cleanup() {
+    if (m_x)
+        m_x->saveScreenOnFailure();
     endWine();
     m_x.reset();
     m_folder.reset();
@@ -192,7 +166,7 @@ void tst_Wine::cleanup() {
 }
 
 // Ends every program of the prefix, the menu and what it started, before their X server goes.
-void tst_Wine::endWine() {
+void TestWine::endWine() {
     QProcess server;
     server.setProcessEnvironment(m_wine);
     server.start(QStringLiteral("wineserver"), {QStringLiteral("-k")});
@@ -205,26 +179,19 @@ void tst_Wine::endWine() {
     }
 }
 
-void tst_Wine::writeFile(const QString& name, const QByteArray& bytes) {
-    QDir().mkpath(QFileInfo(path(name)).path());
-    QFile file(path(name));
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    QCOMPARE(file.write(bytes), bytes.size());
-}
-
-void tst_Wine::writePicture(const QString& name, QRgb color, const char* format) {
+void TestWine::writePicture(const QString& name, QRgb color, const char* format) {
     QDir().mkpath(QFileInfo(path(name)).path());
     QImage picture(16, 12, QImage::Format_RGB32);
     picture.fill(color);
     QVERIFY(picture.save(path(name), format));
 }
 
-void tst_Wine::copyInstaller(const QString& name) {
+void TestWine::copyInstaller(const QString& name) {
     QDir().mkpath(QFileInfo(path(name)).path());
     QVERIFY(QFile::copy(m_installer, path(name)));
 }
 
-void tst_Wine::writeWindowsMenu(const QList<QByteArray>& commands, const QByteArray& name) {
+void TestWine::writeWindowsMenu(const QList<QByteArray>& commands, const QByteArray& name) {
     writePicture(QStringLiteral("Pictures/Welcome.png"), kDefaultPicture);
     QList<MenuEntryText> entries;
     for (qsizetype i = 0; i < commands.size(); ++i) {
@@ -237,10 +204,10 @@ void tst_Wine::writeWindowsMenu(const QList<QByteArray>& commands, const QByteAr
         entries.append({name + ' ' + number, "pictures\\" + picture.toLower(), commands[i],
                         "\"What program " + number + " does, in a few words\""});
     }
-    writeFile(QStringLiteral("arun.txt"), menuText("PICTURES\\welcome.png", entries));
+    writeFile(path(QStringLiteral("arun.txt")), menuText("PICTURES\\welcome.png", entries));
 }
 
-void tst_Wine::startTavelin(const QString& program) {
+void TestWine::startTavelin(const QString& program) {
     m_tavelin = std::make_unique<QProcess>();
     m_tavelin->setWorkingDirectory(m_folder->path());
     m_tavelin->setProcessEnvironment(m_wine);
@@ -251,7 +218,7 @@ void tst_Wine::startTavelin(const QString& program) {
 
 // Finds the main window and, inside it, the client area: the default picture fills the preview,
 // which lies at a known place in the client area, whether Wine draws a frame or not.
-bool tst_Wine::waitForMainWindow() {
+bool TestWine::waitForMainWindow() {
     return QTest::qWaitFor(
         [this] {
             const QList<quint64> windows = m_x->visibleWindows(kTitle);
@@ -268,7 +235,7 @@ bool tst_Wine::waitForMainWindow() {
         kTimeoutMs);
 }
 
-bool tst_Wine::closeReport(const QString& title) const {
+bool TestWine::closeReport(const QString& title) const {
     QList<quint64> boxes;
     if (!QTest::qWaitFor([&] { return (boxes = m_x->visibleWindows(title)).size() == 1; },
                          kTimeoutMs))
@@ -278,7 +245,7 @@ bool tst_Wine::closeReport(const QString& title) const {
            QTest::qWaitFor([&] { return m_x->visibleWindows(title).isEmpty(); }, kTimeoutMs);
 }
 
-QList<Run> tst_Wine::runs() const {
+QList<Run> TestWine::runs() const {
     QList<Run> runs;
     const QDir dir(m_records->path());
     for (const QString& name : dir.entryList({QStringLiteral("run.*")}, QDir::Files)) {
@@ -301,7 +268,7 @@ QList<Run> tst_Wine::runs() const {
     return runs;
 }
 
-void tst_Wine::menuWrittenOnWindowsOpensCentred() {
+void TestWine::menuWrittenOnWindowsOpensCentred() {
     writeWindowsMenu({"setup.exe", "setup.exe", "setup.exe"});
     startTavelin();
 
@@ -324,7 +291,7 @@ void tst_Wine::menuWrittenOnWindowsOpensCentred() {
                             .arg(frame.height())));
 }
 
-void tst_Wine::hoverShowsThePictureAndTheName() {
+void TestWine::hoverShowsThePictureAndTheName() {
     writeWindowsMenu({"setup.exe", "setup.exe", "setup.exe"},
                      "WWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWW");
     startTavelin();
@@ -346,7 +313,7 @@ void tst_Wine::hoverShowsThePictureAndTheName() {
     QCOMPARE(boundsOf(clientShot(), entryColor(0), kStrip), icon(0));
 }
 
-void tst_Wine::installStartsTheEntrysInstaller_data() {
+void TestWine::installStartsTheEntrysInstaller_data() {
     QTest::addColumn<QByteArray>("command");
     QTest::addColumn<QString>("program");
     QTest::addColumn<QStringList>("arguments");
@@ -370,15 +337,15 @@ void tst_Wine::installStartsTheEntrysInstaller_data() {
         << QStringList{"three"};
 }
 
-void tst_Wine::installStartsTheEntrysInstaller() {
+void TestWine::installStartsTheEntrysInstaller() {
     QFETCH(QByteArray, command);
     QFETCH(QString, program);
     QFETCH(QStringList, arguments);
     copyInstaller(QStringLiteral("Setup/Install.exe"));
     copyInstaller(QStringLiteral("Direct.exe"));
     const QByteArray batch = "@echo off\r\n\"%~dp0Setup\\Install.exe\" %*\r\n";
-    writeFile(QStringLiteral("setup.bat"), batch);
-    writeFile(QStringLiteral("setup.cmd"), batch);
+    writeFile(path(QStringLiteral("setup.bat")), batch);
+    writeFile(path(QStringLiteral("setup.cmd")), batch);
     writeWindowsMenu({"setup.exe", command});
     startTavelin();
     QVERIFY(waitForMainWindow());
@@ -397,7 +364,7 @@ void tst_Wine::installStartsTheEntrysInstaller() {
     QCOMPARE(m_tavelin->state(), QProcess::Running);
 }
 
-void tst_Wine::installerPackageOpensWithMsiexec() {
+void TestWine::installerPackageOpensWithMsiexec() {
     const QString package = qEnvironmentVariable("TAVELIN_WINDOWS_MSI");
     QVERIFY2(QFile::exists(package), "TAVELIN_WINDOWS_MSI names no file");
     QVERIFY(QFile::copy(package, path(QStringLiteral("Probe.msi"))));
@@ -417,7 +384,47 @@ void tst_Wine::installerPackageOpensWithMsiexec() {
     QCOMPARE(m_x->visibleWindows(kTitle).size(), 1);
 }
 
-void tst_Wine::missingMenuFileIsReportedBeforeTheWindow() {
+// A text file opens in the system's text viewer and a folder in its file manager: a window that
+// names it appears beside the menu, which stays as it was.
+void TestWine::documentsAndFoldersOpenAsExplorerOpensThem_data() {
+    QTest::addColumn<QByteArray>("command");
+    QTest::addColumn<QString>("named"); // a word of the new window's title
+
+    QTest::newRow("a text file") << QByteArray("ReadMe.txt") << QStringLiteral("ReadMe");
+    QTest::newRow("a folder, written with backslash")
+        << QByteArray(".\\Manuals") << QStringLiteral("Manuals");
+}
+
+void TestWine::documentsAndFoldersOpenAsExplorerOpensThem() {
+    QFETCH(QByteArray, command);
+    QFETCH(QString, named);
+    writeFile(path(QStringLiteral("ReadMe.txt")), "Read me first.\r\n");
+    QVERIFY(QDir().mkpath(path(QStringLiteral("Manuals"))));
+    writeFile(path(QStringLiteral("Manuals/Guide.txt")), "The guide.\r\n");
+    writeWindowsMenu({"setup.exe", command});
+    startTavelin();
+    QVERIFY(waitForMainWindow());
+    QVERIFY(hover(1));
+    QTRY_VERIFY_WITH_TIMEOUT(installShown(clientShot()), kTimeoutMs);
+
+    QVERIFY(m_x->movePointer(onScreen(kInstall.center())));
+    QVERIFY(m_x->click());
+
+    const auto opened = [this, &named] {
+        for (const quint64 window : m_x->visibleWindows()) {
+            const QString title = m_x->title(window);
+            if (title != kTitle && title.contains(named, Qt::CaseInsensitive))
+                return true;
+        }
+        return false;
+    };
+    QVERIFY2(QTest::qWaitFor(opened, kTimeoutMs), "no window shows what was opened");
+    QVERIFY(m_x->visibleWindows(QStringLiteral("Error 900")).isEmpty());
+    QCOMPARE(m_x->visibleWindows(kTitle).size(), 1);
+    QVERIFY(runs().isEmpty());
+}
+
+void TestWine::missingMenuFileIsReportedBeforeTheWindow() {
     startTavelin();
 
     QTRY_COMPARE_WITH_TIMEOUT(m_x->visibleWindows(QStringLiteral("Error 300")).size(), 1,
@@ -428,9 +435,9 @@ void tst_Wine::missingMenuFileIsReportedBeforeTheWindow() {
     QTRY_COMPARE_WITH_TIMEOUT(m_x->visibleWindows(kTitle).size(), 1, kTimeoutMs);
 }
 
-void tst_Wine::badPictureIsReportedBeforeTheWindow() {
+void TestWine::badPictureIsReportedBeforeTheWindow() {
     writeWindowsMenu({"setup.exe", "setup.exe", "setup.exe"});
-    writeFile(QStringLiteral("Pictures/Icon1.JPG"), "not a picture\r\n");
+    writeFile(path(QStringLiteral("Pictures/Icon1.JPG")), "not a picture\r\n");
     startTavelin();
 
     QTRY_COMPARE_WITH_TIMEOUT(m_x->visibleWindows(QStringLiteral("Error 500")).size(), 1,
@@ -443,7 +450,7 @@ void tst_Wine::badPictureIsReportedBeforeTheWindow() {
     QCOMPARE(boundsOf(clientShot(), entryColor(2), kStrip), QRect());
 }
 
-void tst_Wine::missingInstallerIsReportedOnInstall() {
+void TestWine::missingInstallerIsReportedOnInstall() {
     writeWindowsMenu({"Setup\\not-there.exe /S"});
     startTavelin();
     QVERIFY(waitForMainWindow());
@@ -459,7 +466,7 @@ void tst_Wine::missingInstallerIsReportedOnInstall() {
     QVERIFY(runs().isEmpty());
 }
 
-void tst_Wine::keysSelectAndInstall() {
+void TestWine::keysSelectAndInstall() {
     copyInstaller(QStringLiteral("Setup/Install.exe"));
     writeWindowsMenu(
         {"Setup\\Install.exe zero", "Setup\\Install.exe one", "Setup\\Install.exe two"});
@@ -488,7 +495,7 @@ void tst_Wine::keysSelectAndInstall() {
     QTRY_VERIFY_WITH_TIMEOUT(m_x->visibleWindows(kTitle).isEmpty(), kTimeoutMs);
 }
 
-void tst_Wine::stickMadeByTheBundleOpensAndInstalls() {
+void TestWine::stickMadeByTheBundleOpensAndInstalls() {
     const QString tool = qEnvironmentVariable("TAVELIN_BUNDLE_TOOL");
     QVERIFY2(QFile::exists(tool), "TAVELIN_BUNDLE_TOOL names no file");
     copyInstaller(QStringLiteral("Setup/Install.exe"));
@@ -524,5 +531,5 @@ void tst_Wine::stickMadeByTheBundleOpensAndInstalls() {
     QCOMPARE(runs().first().arguments, QStringList{"from-stick"});
 }
 
-QTEST_GUILESS_MAIN(tst_Wine)
+QTEST_GUILESS_MAIN(TestWine)
 #include "tst_wine.moc"
