@@ -107,7 +107,9 @@ if ! chroot "$root" env -i PATH=/usr/bin:/bin HOME=/root LANG=C.UTF-8 STICK="$st
     Xvfb :7 -screen 0 1024x768x24 -nolisten tcp 2>/dev/null &
     server=$!
     export DISPLAY=:7
-    for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
+    # A loaded machine can take seconds to bring the server up: wait for it, not for a time.
+    for _ in $(seq 600); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
+    xdpyinfo >/dev/null 2>&1 || { echo "the X server in the root did not start" >&2; exit 1; }
     cd /tmp
     sh "$STICK/autorun.sh" >/tmp/tavelin.out 2>/tmp/tavelin.err &
     menu=$!

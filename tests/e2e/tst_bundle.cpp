@@ -733,11 +733,18 @@ void TestBundle::stripsEveryCopyWhateverItsToolsTiming() {
     QByteArray output;
     bundle({stick}, 0, &output, environment);
 
+    // What was copied and stripped is in the packed file.
+    const QString unpacked = m_media->filePath(u"unpacked"_s);
+    QVERIFY(unpack(packOf(stick), unpacked));
     QStringList withSymbols;
-    QDirIterator it(stick + u"/.tavelin"_s, QDir::Files | QDir::Hidden,
-                    QDirIterator::Subdirectories);
+    QDirIterator it(unpacked, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
     while (it.hasNext()) {
         const QString file = it.next();
+        QFile head(file);
+        // The pack's list of its members and the like are no programs.
+        if (!head.open(QIODevice::ReadOnly) || head.read(4) != "\x7f"
+                                                               "ELF")
+            continue;
         QProcess sections;
         sections.start(readelf, {u"-S"_s, file});
         QVERIFY(sections.waitForFinished(kTimeoutMs));
@@ -748,9 +755,11 @@ void TestBundle::stripsEveryCopyWhateverItsToolsTiming() {
     }
     QCOMPARE(withSymbols, QStringList());
     // What the next run makes of the same folder is the same, file for file.
-    const QStringList first = fileList(stick + u"/.tavelin"_s);
+    const QStringList first = fileList(unpacked);
     bundle({stick}, 0, &output);
-    QCOMPARE(fileList(stick + u"/.tavelin"_s), first);
+    const QString again = m_media->filePath(u"again"_s);
+    QVERIFY(unpack(packOf(stick), again));
+    QCOMPARE(fileList(again), first);
 }
 
 int main(int argc, char* argv[]) {
