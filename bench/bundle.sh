@@ -85,7 +85,7 @@ warm() {
 # in the page cache.
 stick_read() {
     if [ -n "$loop" ]; then
-        awk '{ print $3 * 512 }' "/sys/block/$(basename "$loop")/stat"
+        awk '{ printf "%.0f\n", $3 * 512 }' "/sys/block/$(basename "$loop")/stat"
     else
         find "$stick" -type f -print0 | xargs -0 fincore -b -n -o RES | awk '{ s += $1 } END { print s }'
     fi

@@ -9,16 +9,14 @@
 #   --qt-only   build (or check) the cached Qt and stop
 set -euo pipefail
 cd "$(dirname "$0")/.."
-# shellcheck source=scripts/packages.sh
-source scripts/packages.sh
 
 qt=${TAVELIN_QT_WINDOWS:-${XDG_CACHE_HOME:-$HOME/.cache}/tavelin/qt-6.4.2-mingw-static}
 build=$(realpath -m "${TAVELIN_WINDOWS_BUILD_DIR:-build-windows}")
 qt_only=false
 [ "${1:-}" = --qt-only ] && qt_only=true
 
-sudo=()
-[ "$(id -u)" -eq 0 ] || sudo=(sudo)
+# shellcheck source=scripts/qt-source.sh
+source scripts/qt-source.sh
 # The host tools (moc, rcc, uic) and their CMake packages come from the Linux Qt of the same version.
 # libpng-dev: the headers of the libpng that the static Qt carries.
 ensure_packages g++-mingw-w64-x86-64-posix ninja-build cmake qt6-base-dev qt6-base-dev-tools \
@@ -31,18 +29,7 @@ build_qt() {
     work=$(mktemp -d "${TMPDIR:-/tmp}/tavelin-qt-windows.XXXXXX")
     # shellcheck disable=SC2064
     trap "rm -rf '$work'" EXIT
-    # Debian's source archive, from the mirror apt already uses.
-    if ! apt-get source --print-uris qt6-base >/dev/null 2>&1 ||
-        [ -z "$(apt-get source --print-uris qt6-base 2>/dev/null | grep -o "orig.tar")" ]; then
-        local list=/etc/apt/sources.list.d/tavelin-deb-src.sources
-        sed -n '/^Types: deb$/,/^$/p' /etc/apt/sources.list.d/debian.sources |
-            sed 's/^Types: deb$/Types: deb-src/' | "${sudo[@]}" tee "$list" >/dev/null
-        "${sudo[@]}" apt-get update -qq
-    fi
-    (cd "$work" && apt-get source -qq --download-only qt6-base=6.4.2+dfsg-10 >/dev/null 2>&1 ||
-        apt-get source -qq --download-only qt6-base >/dev/null)
-    tar -C "$work" -xf "$work"/qt6-base_6.4.2*.orig.tar.xz
-    src=$(find "$work" -maxdepth 1 -type d -name 'qtbase-everywhere-src-*' | head -n 1)
+    src=$(qt_source qt6-base 6.4.2+dfsg-10 "$work")
     echo "== Qt for Windows: configuring $(basename "$src") into $qt" >&2
     # Tablet support is off because Debian's repacked source drops its Windows header; OpenGL stays
     # on because the Windows platform plugin does not compile without it in this version.

@@ -1,14 +1,15 @@
 #!/usr/bin/env bash
-# Makes a bundle of the demo menu with tavelin-bundle, takes every execute bit away from it, and
-# opens it with "sh autorun.sh" in fresh roots of older and newer Debian that have never seen Qt:
-# debootstrap's minbase plus an X server, the X tools and a font, and nothing of Qt, its
-# libraries or GL. The menu folder lies there read-only, under a path with a blank and non-ASCII
-# letters, and the script starts from another folder. Passes when the menu's window maps with no
+# Makes a bundle of the demo menu with tavelin-bundle (with --stick: scripts/make-stick.sh, the
+# program with Qt linked in), takes every execute bit away from it, and opens it with
+# "sh autorun.sh" in fresh roots of older and newer Debian that have never seen Qt: debootstrap's
+# minbase plus an X server, the X tools and a font, and nothing of Qt, its libraries or GL. The
+# menu folder lies there read-only and noexec, under a path with a blank and non-ASCII letters,
+# and the script starts from another folder. Passes when the menu's window maps with no
 # error report, with no Qt library from outside the bundle, and INSTALL starts the first entry's
 # installer (a shell script without execute permission); and when there is no display, when
 # autorun.sh says so in one sentence and fails. Prints the bundle's size.
 #
-#   bash scripts/check-bundle.sh [SUITE]...   Debian suites (default: bullseye bookworm)
+#   bash scripts/check-bundle.sh [--stick] [SUITE]...   Debian suites (default: bullseye bookworm)
 #
 # Needs root (debootstrap, chroot, mount) and a Debian mirror; takes a few minutes a suite.
 # TAVELIN_DEBOOTSTRAP_CACHE names a folder that keeps the downloaded packages for the next run.
@@ -17,9 +18,15 @@ cd "$(dirname "$0")/.."
 [ "$(id -u)" -eq 0 ] || { echo "check-bundle: run as root" >&2; exit 1; }
 bash scripts/setup-debian.sh debootstrap
 
-build=${TAVELIN_BUILD_DIR:-build}
-[ -f "$build/CMakeCache.txt" ] || cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build "$build" -j"$(nproc)" --target tavelin
+stick_made_by=tavelin-bundle
+if [ "${1:-}" = --stick ]; then
+    stick_made_by=make-stick.sh
+    shift
+else
+    build=${TAVELIN_BUILD_DIR:-build}
+    [ -f "$build/CMakeCache.txt" ] || cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release >/dev/null
+    cmake --build "$build" -j"$(nproc)" --target tavelin
+fi
 
 # The mirror that this machine's apt uses.
 mirror=$( (grep -rhoE '(URIs:|deb) +https?://[^ ]+/debian/?( |$)' /etc/apt/sources.list \
@@ -46,8 +53,12 @@ fi
 
 stick_path="/media/user/Démo stick"
 cp -r examples/demo "$work/stick"
-echo "== tavelin-bundle"
-bash "$build/app/tavelin-bundle" "$work/stick" | tail -n 1
+echo "== $stick_made_by"
+if [ "$stick_made_by" = make-stick.sh ]; then
+    bash scripts/make-stick.sh "$work/stick" | tail -n 1
+else
+    bash "$build/app/tavelin-bundle" "$work/stick" | tail -n 1
+fi
 chmod -R a-x+X "$work/stick"
 if find "$work/stick" -type f -perm /111 | grep -q .; then
     echo "check-bundle: files kept an execute bit" >&2
@@ -67,11 +78,12 @@ if chroot "$root" sh -c 'ls /usr/lib/x86_64-linux-gnu/ | grep -qE "^lib(Qt|EGL|O
 fi
 echo "   C library of the root: $(chroot "$root" sh -c 'ldd --version | head -n 1')"
 
-# The stick, read-only, as a desktop mounts it; /proc and /dev as every system has them.
+# The stick, read-only and noexec, as a desktop may mount it; /proc and /dev as every system has
+# them.
 stick=$root$stick_path
 mkdir -p "$stick"
 mount --bind "$work/stick" "$stick" && mounts+=("$stick")
-mount -o remount,bind,ro "$stick"
+mount -o remount,bind,ro,noexec "$stick"
 mount -t proc proc "$root/proc" && mounts+=("$root/proc")
 mount --bind /dev "$root/dev" && mounts+=("$root/dev")
 
@@ -95,7 +107,9 @@ if ! chroot "$root" env -i PATH=/usr/bin:/bin HOME=/root LANG=C.UTF-8 STICK="$st
     Xvfb :7 -screen 0 1024x768x24 -nolisten tcp 2>/dev/null &
     server=$!
     export DISPLAY=:7
-    for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
+    # A loaded machine can take seconds to bring the server up: wait for it, not for a time.
+    for _ in $(seq 600); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
+    xdpyinfo >/dev/null 2>&1 || { echo "the X server in the root did not start" >&2; exit 1; }
     cd /tmp
     sh "$STICK/autorun.sh" >/tmp/tavelin.out 2>/tmp/tavelin.err &
     menu=$!
@@ -138,5 +152,5 @@ if ! chroot "$root" env -i PATH=/usr/bin:/bin HOME=/root LANG=C.UTF-8 STICK="$st
 fi
 for ((i = ${#mounts[@]} - 1; i >= 0; i--)); do umount -l "${mounts[i]}" || true; done
 mounts=()
-echo "check-bundle: the demo's bundle ($size) opens and installs from a read-only folder without execute bits in a Debian $suite root without Qt"
+echo "check-bundle: the demo's bundle by $stick_made_by ($size) opens and installs from a read-only, noexec folder without execute bits in a Debian $suite root without Qt"
 done

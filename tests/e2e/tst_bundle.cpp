@@ -2,8 +2,8 @@
 // "sh autorun.sh" from another folder, under an X server of its own, in an environment that
 // points Qt and the loader at the build's own Qt. The menu must show, load its pictures and
 // start an installer in its folder with the caller's environment, with no shared library in the
-// process but the bundle's; where it cannot open, it must say why. And tavelin-bundle itself
-// must leave a whole bundle whatever happens to it.
+// process but the bundle's, also from a medium mounted noexec; where it cannot open, it must say
+// why. And tavelin-bundle itself must leave a whole bundle whatever happens to it.
 
 #include "../installerprobe.h"
 #include "tests/e2e/mainwindow.h"
@@ -132,7 +132,18 @@ void makeTools(const QString& folder, const QStringList& programs,
 }
 
 // What autorun.sh runs besides the shell: its tools, never a dialog program unless asked for.
-const QStringList kAutorunTools{u"uname"_s, u"mktemp"_s, u"cp"_s, u"chmod"_s, u"rm"_s};
+const QStringList kAutorunTools{u"uname"_s, u"mktemp"_s, u"dd"_s,    u"cat"_s, u"gzip"_s,
+                                u"tar"_s,   u"cp"_s,     u"chmod"_s, u"rm"_s};
+
+// The one file that the bundle's files are packed in, below a stick's .tavelin.
+QString packOf(const QString& stick) {
+    return findFile(stick + u"/.tavelin"_s, u"tavelin.tar.gz"_s);
+}
+
+bool unpack(const QString& pack, const QString& folder) {
+    return QDir().mkpath(folder) &&
+           QProcess::execute(u"tar"_s, {u"-xzf"_s, pack, u"-C"_s, folder}) == 0;
+}
 
 } // namespace
 
@@ -166,8 +177,10 @@ private:
                       const QProcessEnvironment& environment);
 
     QTemporaryDir m_template;
-    QString m_stick;   // the stick as tavelin-bundle made it, in m_template
-    QString m_records; // where the stick's installers report
+    QString m_stick;    // the stick as tavelin-bundle made it, in m_template
+    QString m_unpacked; // its bundle unpacked, in m_template
+    QString m_mount;    // a file system mounted for one test, if any
+    QString m_records;  // where the stick's installers report
     std::unique_ptr<XSession> m_x;
     std::unique_ptr<QTemporaryDir> m_media;
     std::unique_ptr<QProcess> m_autorun;
@@ -195,7 +208,14 @@ void TestBundle::initTestCase() {
     bundle({m_stick}, 0, &output);
     QVERIFY2(output.contains("tavelin-bundle: wrote "), output.constData());
     QVERIFY(QFile::exists(m_stick + u"/autorun.sh"_s));
-    QVERIFY(!findFile(m_stick + u"/.tavelin"_s, u"tavelin"_s).isEmpty());
+    // Nothing of the bundle lies on the stick but the one file it is packed in.
+    const QString pack = packOf(m_stick);
+    QVERIFY(!pack.isEmpty());
+    QCOMPARE(fileList(m_stick + u"/.tavelin"_s),
+             QStringList{u"%1 tavelin.tar.gz"_s.arg(QFileInfo(pack).size())});
+    m_unpacked = m_template.filePath(u"unpacked"_s);
+    QVERIFY(unpack(pack, m_unpacked));
+    QVERIFY(QFile::exists(m_unpacked + u"/tavelin"_s));
     QCOMPARE(QDir(m_stick).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
              (QStringList{u".tavelin"_s, u"arun.txt"_s, u"autorun.sh"_s, u"environment.sh"_s,
                           u"pictures"_s, u"setup.sh"_s, u"welcome.jpg"_s}));
@@ -212,6 +232,9 @@ void TestBundle::cleanup() {
         m_autorun.reset();
     }
     m_x.reset();
+    if (!m_mount.isEmpty())
+        QCOMPARE(QProcess::execute(u"umount"_s, {m_mount}), 0);
+    m_mount.clear();
     m_media.reset();
 }
 
@@ -253,22 +276,34 @@ void TestBundle::opensFromAStickWithoutExecuteBits_data() {
     QTest::addColumn<QByteArray>("name");        // the stick's folder
     QTest::addColumn<QString>("platform");       // the caller's QT_QPA_PLATFORM; empty: none
     QTest::addColumn<bool>("elsewhereOnCdpath"); // CDPATH leads to a folder of the same name
+    QTest::addColumn<bool>("noexec");            // the medium is mounted noexec
 
-    QTest::newRow("blank and letter") << QByteArray("Démo stick") << u"offscreen"_s << false;
-    QTest::newRow("name not UTF-8") << QByteArray("stick-\xe9\xff") << QString() << false;
+    QTest::newRow("blank and letter")
+        << QByteArray("Démo stick") << u"offscreen"_s << false << false;
+    QTest::newRow("name not UTF-8") << QByteArray("stick-\xe9\xff") << QString() << false << false;
     QTest::newRow("loader's separators")
-        << QByteArray("stick:a;b$LIB$ORIGIN") << QString() << false;
-    QTest::newRow("CDPATH") << QByteArray("stick") << QString() << true;
+        << QByteArray("stick:a;b$LIB$ORIGIN") << QString() << false << false;
+    QTest::newRow("CDPATH") << QByteArray("stick") << QString() << true << false;
+    QTest::newRow("noexec medium") << QByteArray("stick") << QString() << false << true;
 }
 
 void TestBundle::opensFromAStickWithoutExecuteBits() {
     QFETCH(QByteArray, name);
     QFETCH(QString, platform);
     QFETCH(bool, elsewhereOnCdpath);
+    QFETCH(bool, noexec);
     QDir(m_records).removeRecursively();
     InstallerProbe probe(m_records);
     m_media = std::make_unique<QTemporaryDir>();
     QVERIFY(m_media->isValid());
+    if (noexec) {
+        if (::geteuid() != 0)
+            QSKIP("mounting a medium needs root");
+        QCOMPARE(QProcess::execute(u"mount"_s, {u"-t"_s, u"tmpfs"_s, u"-o"_s, u"noexec"_s,
+                                                u"tavelin-medium"_s, m_media->path()}),
+                 0);
+        m_mount = m_media->path();
+    }
     copyStick(m_media->path(), name);
     const QByteArray stick = QFile::encodeName(m_media->path()) + '/' + name;
 
@@ -307,19 +342,15 @@ void TestBundle::opensFromAStickWithoutExecuteBits() {
     QVERIFY(pid > 0);
     QCOMPARE(linkTarget(u"/proc/%1/cwd"_s.arg(pid).toUtf8()), stick);
     // Every shared library in the process, the C library and its loader among them, is the
-    // bundle's: read from the stick, or copied from it where it must be executed (the loader)
-    // or found through a path that Qt spells as text (the plugins).
-    const QString bundled = m_stick + u"/.tavelin"_s;
+    // bundle's, unpacked from the stick into a folder of the machine's; nothing is mapped from
+    // the stick.
     QStringList fromTheBundle;
     for (const QByteArray& file : mappedFiles(pid)) {
+        QVERIFY2(!file.startsWith(stick + '/'), file.constData());
         const QString fileName = QFileInfo(QFile::decodeName(file)).fileName();
-        if (!fileName.contains(u".so"_s) && !file.startsWith(stick + "/.tavelin/"))
+        if (!fileName.contains(u".so"_s) && fileName != u"tavelin"_s)
             continue;
-        if (file.startsWith(stick + "/.tavelin/")) {
-            fromTheBundle << fileName;
-            continue;
-        }
-        const QString original = findFile(bundled, fileName);
+        const QString original = findFile(m_unpacked, fileName);
         QVERIFY2(!original.isEmpty() && digest(original) == digest(QFile::decodeName(file)),
                  (file + " is not the bundle's").constData());
         fromTheBundle << fileName;
@@ -416,8 +447,9 @@ void TestBundle::opensOnWaylandWithoutX() {
 }
 
 void TestBundle::saysWhyItCannotOpen_data() {
-    // A file of the bundle to remove (-name) or spoil (~name); empty: none. A library that is
-    // missing from the bundle comes from the machine, where it is there.
+    // A file of the bundle to remove (-name) or spoil (~name), or "cut": the packed bundle cut
+    // short; empty: none. A library that is missing from the bundle comes from the machine,
+    // where it is there.
     QTest::addColumn<QString>("damage");
     QTest::addColumn<bool>("display");    // an X server
     QTest::addColumn<QString>("machine"); // what uname -m says; empty: this machine's
@@ -441,6 +473,8 @@ void TestBundle::saysWhyItCannotOpen_data() {
         << QString() << true << u"armv7l"_s << QStringList{xmessage} << xmessage << processor;
     QTest::newRow("no loader") << u"-ld-linux-x86-64.so.2"_s << true << QString()
                                << QStringList{xmessage} << xmessage << incomplete;
+    QTest::newRow("bundle cut short")
+        << u"cut"_s << true << QString() << QStringList{xmessage} << xmessage << incomplete;
     QTest::newRow("spoilt loader") << u"~ld-linux-x86-64.so.2"_s << true << QString()
                                    << QStringList() << QString() << cannotRun;
     QTest::newRow("menu aborts") << u"~libQt6Widgets.so.6"_s << true << QString() << QStringList()
@@ -465,13 +499,23 @@ void TestBundle::saysWhyItCannotOpen() {
     m_media = std::make_unique<QTemporaryDir>();
     copyStick(m_media->path(), "stick");
     const QString stick = m_media->filePath(u"stick"_s);
-    if (!damage.isEmpty()) {
-        const QString file = findFile(stick + u"/.tavelin"_s, damage.mid(1));
+    if (damage == u"cut"_s) {
+        QFile pack(packOf(stick));
+        QVERIFY(pack.open(QIODevice::ReadWrite));
+        QVERIFY(pack.resize(pack.size() / 2));
+    } else if (!damage.isEmpty()) {
+        // The bundle packed again with one of its files gone or spoilt.
+        const QString pack = packOf(stick);
+        const QString files = m_media->filePath(u"files"_s);
+        QVERIFY(unpack(pack, files));
+        const QString file = findFile(files, damage.mid(1));
         QVERIFY(!file.isEmpty());
         if (damage.startsWith(u'-'))
             QVERIFY(QFile::remove(file));
         else
             writeFile(file, "not a program\n");
+        QCOMPARE(QProcess::execute(u"tar"_s, {u"-czf"_s, pack, u"-C"_s, files, u"."_s}), 0);
+        QVERIFY(QDir(files).removeRecursively());
     }
     const QString tools = m_media->filePath(u"tools"_s);
     QStringList programs = kAutorunTools;
@@ -689,11 +733,18 @@ void TestBundle::stripsEveryCopyWhateverItsToolsTiming() {
     QByteArray output;
     bundle({stick}, 0, &output, environment);
 
+    // What was copied and stripped is in the packed file.
+    const QString unpacked = m_media->filePath(u"unpacked"_s);
+    QVERIFY(unpack(packOf(stick), unpacked));
     QStringList withSymbols;
-    QDirIterator it(stick + u"/.tavelin"_s, QDir::Files | QDir::Hidden,
-                    QDirIterator::Subdirectories);
+    QDirIterator it(unpacked, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
     while (it.hasNext()) {
         const QString file = it.next();
+        QFile head(file);
+        // The pack's list of its members and the like are no programs.
+        if (!head.open(QIODevice::ReadOnly) || head.read(4) != "\x7f"
+                                                               "ELF")
+            continue;
         QProcess sections;
         sections.start(readelf, {u"-S"_s, file});
         QVERIFY(sections.waitForFinished(kTimeoutMs));
@@ -704,9 +755,11 @@ void TestBundle::stripsEveryCopyWhateverItsToolsTiming() {
     }
     QCOMPARE(withSymbols, QStringList());
     // What the next run makes of the same folder is the same, file for file.
-    const QStringList first = fileList(stick + u"/.tavelin"_s);
+    const QStringList first = fileList(unpacked);
     bundle({stick}, 0, &output);
-    QCOMPARE(fileList(stick + u"/.tavelin"_s), first);
+    const QString again = m_media->filePath(u"again"_s);
+    QVERIFY(unpack(packOf(stick), again));
+    QCOMPARE(fileList(again), first);
 }
 
 int main(int argc, char* argv[]) {
