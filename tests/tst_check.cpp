@@ -13,6 +13,8 @@
 #include <QStandardPaths>
 #include <QTest>
 
+#include <algorithm>
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -138,6 +140,32 @@ quint16 nativeMachine() {
         return 0;
     const QByteArray head = self.read(20);
     return quint16(quint8(head.at(18)) | quint8(head.at(19)) << 8);
+}
+
+// Runs the real tavelin-check from outside the menu's folder with `arguments`, in which, as in
+// `output`, "<folder>" and "<menu>" stand for the menu's folder and file, and compares its exit
+// status and standard output. An empty `output` is a command line refused on standard error,
+// where nothing is checked.
+void expectChecker(const QString& menuPath, QStringList arguments, int status, QStringList output) {
+    const QString folderPath = QFileInfo(menuPath).path();
+    const auto expand = [&](QString& text) {
+        text.replace(u"<folder>"_s, folderPath).replace(u"<menu>"_s, menuPath);
+    };
+    std::for_each(arguments.begin(), arguments.end(), expand);
+    QProcess process;
+    process.setWorkingDirectory(QDir::tempPath());
+    process.start(QStringLiteral(TAVELIN_CHECK_BINARY), arguments);
+    QVERIFY(process.waitForFinished(30000));
+    QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(process.exitCode(), status);
+    const QString standardOutput = QString::fromUtf8(process.readAllStandardOutput());
+    if (output.isEmpty()) {
+        QCOMPARE(standardOutput, QString());
+        QVERIFY(process.readAllStandardError().startsWith("tavelin-check: "));
+        return;
+    }
+    std::for_each(output.begin(), output.end(), expand);
+    QCOMPARE(standardOutput, output.join(u'\n') + u'\n');
 }
 
 } // namespace
@@ -902,27 +930,7 @@ void TestCheck::executable() {
     MenuFolder folder;
     furnish(folder);
     folder.menu(menu);
-    const QString folderPath = QFileInfo(folder.path("arun.txt")).path();
-    const QString menuPath = folder.path("arun.txt");
-    for (QString& argument : arguments)
-        argument.replace(u"<folder>"_s, folderPath).replace(u"<menu>"_s, menuPath);
-
-    QProcess process;
-    process.setWorkingDirectory(QDir::tempPath());
-    process.start(QStringLiteral(TAVELIN_CHECK_BINARY), arguments);
-    QVERIFY(process.waitForFinished(30000));
-    QCOMPARE(process.exitStatus(), QProcess::NormalExit);
-    QCOMPARE(process.exitCode(), status);
-    const QString standardOutput = QString::fromUtf8(process.readAllStandardOutput());
-    if (output.isEmpty()) {
-        // A wrong command line is told on standard error, and nothing is checked.
-        QCOMPARE(standardOutput, QString());
-        QVERIFY(process.readAllStandardError().startsWith("tavelin-check: "));
-        return;
-    }
-    for (QString& line : output)
-        line.replace(u"<folder>"_s, folderPath).replace(u"<menu>"_s, menuPath);
-    QCOMPARE(standardOutput, output.join(u'\n') + u'\n');
+    expectChecker(folder.path("arun.txt"), arguments, status, output);
 }
 
 void TestCheck::executableJson() {
@@ -1466,26 +1474,7 @@ void TestCheck::windowsExecutable() {
         folder.file(name, name.endsWith(u".exe"_s)
                               ? pebytes::program()
                               : "icon.png\r\n" + entry("L", "icon.png", "./linux.sh"));
-    const QString folderPath = QFileInfo(folder.path(menuName)).path();
-    const QString menuPath = folder.path(menuName);
-    for (QString& argument : arguments)
-        argument.replace(u"<folder>"_s, folderPath).replace(u"<menu>"_s, menuPath);
-
-    QProcess process;
-    process.setWorkingDirectory(QDir::tempPath());
-    process.start(QStringLiteral(TAVELIN_CHECK_BINARY), arguments);
-    QVERIFY(process.waitForFinished(30000));
-    QCOMPARE(process.exitStatus(), QProcess::NormalExit);
-    QCOMPARE(process.exitCode(), status);
-    const QString standardOutput = QString::fromUtf8(process.readAllStandardOutput());
-    if (output.isEmpty()) {
-        QCOMPARE(standardOutput, QString());
-        QVERIFY(process.readAllStandardError().startsWith("tavelin-check: "));
-        return;
-    }
-    for (QString& line : output)
-        line.replace(u"<menu>"_s, menuPath);
-    QCOMPARE(standardOutput, output.join(u'\n') + u'\n');
+    expectChecker(folder.path(menuName), arguments, status, output);
 }
 
 // For tools: which systems the file is checked for, and how INSTALL starts each entry on each.
