@@ -45,8 +45,21 @@ QString openerStatusMeaning(int status) {
     }
 }
 
+void reportNotStarted(const QString& why) {
+    forms::showErrorReport(QStringLiteral("Error 900"), QStringLiteral("Installer not found"), why);
+}
+
+QString cannotBeInstalled(const MenuState& state, int selprog, const QString& reason) {
+    return menu::visible(
+        entryError(state, selprog, QStringLiteral("cannot be installed: %1").arg(reason)));
+}
+
 void reportQuickFailure(Form1* form, int selprog, const programs::QuickFailure& failure) {
     form->unsetCursor();
+    if (!failure.notStarted.isEmpty()) {
+        reportNotStarted(cannotBeInstalled(form->state, selprog, failure.notStarted));
+        return;
+    }
     const QString how =
         failure.signal != 0
             ? QStringLiteral("was ended at once by signal %1 (%2)")
@@ -115,10 +128,8 @@ QString install(Form1& form) {
             if (form)
                 reportQuickFailure(form, selprog, failure);
         });
-    if (!started.ok()) {
-        return menu::visible(entryError(
-            state, selprog, QStringLiteral("cannot be installed: %1").arg(started.reason())));
-    }
+    if (!started.ok())
+        return cannotBeInstalled(state, selprog, started.reason());
     // The pointer is busy while the installer comes up, and a screen reader says what started.
     form.setCursor(Qt::BusyCursor);
     QTimer::singleShot(programs::kQuickExitMs, &form, [&form] { form.unsetCursor(); });
@@ -134,6 +145,5 @@ QString install(Form1& form) {
 void Command1_Click(Form1& form) {
     const QString why = install(form);
     if (!why.isEmpty())
-        forms::showErrorReport(QStringLiteral("Error 900"), QStringLiteral("Installer not found"),
-                               why);
+        reportNotStarted(why);
 }

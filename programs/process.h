@@ -51,7 +51,10 @@ struct QuickFailure;
 // menu's folder among other places) and start a .bat or .cmd file through the command
 // interpreter; a Windows Installer package (.msi) is opened by msiexec as Explorer opens it; a
 // document (a file that is no program by its name or its content), a folder or an address is
-// opened as Explorer opens it, by ShellExecuteEx.
+// opened as Explorer opens it, by ShellExecuteEx. A program that CreateProcess refuses for
+// needing administrator rights is started as Explorer starts it, through ShellExecuteEx after the
+// system's consent prompt: the call then returns at once with process id 0, and onQuickFailure
+// hears if it failed to start for another reason than the user's No (QuickFailure::notStarted).
 files::Outcome<qint64>
 startCommandLine(const QString& commandLine,
                  std::function<void(const QuickFailure&)> onQuickFailure = {});

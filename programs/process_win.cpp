@@ -1,16 +1,20 @@
 #include "files/systemmessage_win.h"
 #include "programs/opening.h"
 #include "programs/process.h"
+#include "programs/watchedprocess.h"
 #include "programs/windowsstart.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QThread>
 
 #include <algorithm>
+#include <memory>
 #include <optional>
 #include <windows.h>
 
+#include <objbase.h>
 #include <shellapi.h>
 
 namespace programs {
@@ -85,10 +89,90 @@ std::optional<files::Outcome<qint64>> openInstead(const QString& commandLine) {
     return shellOpen(*opening, program);
 }
 
+// CreateProcess's failure for a program that needs administrator rights where user account
+// control is on; MinGW-w64's winerror.h lacks the name that Windows' own headers give it.
+constexpr DWORD kElevationRequired = 740;
+
+// Wine never asks for administrator rights, so the Wine checks reach the start that Windows with
+// user account control takes for most installers only when told to: TAVELIN_SIMULATE_ELEVATION
+// "required" makes every start of a program fail as Windows fails it for a program that needs
+// those rights, and "declined" also answers the consent prompt No.
+enum class SimulatedElevation { None, Required, Declined };
+
+SimulatedElevation simulatedElevation() {
+    const QString simulated = qEnvironmentVariable("TAVELIN_SIMULATE_ELEVATION");
+    if (simulated == QLatin1String("required"))
+        return SimulatedElevation::Required;
+    if (simulated == QLatin1String("declined"))
+        return SimulatedElevation::Declined;
+    return SimulatedElevation::None;
+}
+
+QString cannotStart(const QString& program, DWORD error) {
+    return QStringLiteral("program \"%1\" cannot be started: %2")
+        .arg(program, files::systemMessage(error));
+}
+
+// Starts a program as Explorer does, which asks the user's consent first where the program needs
+// administrator rights. Returns once the user has answered: ERROR_SUCCESS, or why it did not
+// start (ERROR_CANCELLED where the user said No).
+DWORD startAsExplorerDoes(const std::wstring& program, const std::wstring& parameters,
+                          const std::wstring& folder) {
+    // Shell extensions that the start may go through want COM in a single-threaded apartment.
+    const HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
+    SHELLEXECUTEINFOW info{};
+    info.cbSize = sizeof info;
+    // The menu reports a failure in its own words, instead of the shell's dialog.
+    info.fMask = SEE_MASK_NOCLOSEPROCESS | SEE_MASK_FLAG_NO_UI | SEE_MASK_NOASYNC;
+    info.lpVerb = nullptr;
+    info.lpFile = program.c_str();
+    info.lpParameters = parameters.c_str();
+    info.lpDirectory = folder.c_str();
+    info.nShow = SW_SHOWNORMAL;
+    DWORD error = ERROR_SUCCESS;
+    if (ShellExecuteExW(&info) == 0) {
+        error = GetLastError();
+    } else if (info.hProcess != nullptr) {
+        AllowSetForegroundWindow(GetProcessId(info.hProcess));
+        CloseHandle(info.hProcess);
+    }
+    if (SUCCEEDED(com))
+        CoUninitialize();
+    return error;
+}
+
+// Starts the command line's program, which CreateProcess refused for needing administrator
+// rights, as Explorer starts it: with the same arguments in the same folder, after the consent
+// prompt. The prompt waits for the user, so the start runs on a thread of its own while the menu
+// goes on; a failure other than the user's No reaches onQuickFailure as a start that failed.
+void startElevated(const QString& line, QuickFailureHandler onQuickFailure) {
+    const qsizetype end = windowsProgramEnd(line);
+    QString program = line.left(end);
+    const std::wstring parameters = line.mid(end).trimmed().toStdWString();
+    const std::wstring folder = QDir::toNativeSeparators(QDir::currentPath()).toStdWString();
+    const bool declined = simulatedElevation() == SimulatedElevation::Declined;
+    auto error = std::make_shared<DWORD>(ERROR_SUCCESS);
+    QThread* thread = QThread::create(
+        [error, declined, file = QString(program).remove(u'"').toStdWString(), parameters, folder] {
+            *error = declined ? ERROR_CANCELLED : startAsExplorerDoes(file, parameters, folder);
+        });
+    QObject::connect(thread, &QThread::finished, thread,
+                     [thread, error, program, onQuickFailure = std::move(onQuickFailure)] {
+                         thread->deleteLater();
+                         if (*error == ERROR_SUCCESS || *error == ERROR_CANCELLED ||
+                             !onQuickFailure)
+                             return;
+                         QuickFailure failure;
+                         failure.notStarted = cannotStart(program, *error);
+                         onQuickFailure(failure);
+                     });
+    thread->start();
+}
+
 } // namespace
 
 files::Outcome<qint64> startCommandLine(const QString& commandLine,
-                                        std::function<void(const QuickFailure&)>) {
+                                        std::function<void(const QuickFailure&)> onQuickFailure) {
     // A console installer that fails shows it in the console window Windows gives it.
     if (std::all_of(commandLine.cbegin(), commandLine.cend(), isBlank))
         return files::Failure{QStringLiteral("the command line is empty")};
@@ -106,12 +190,19 @@ files::Outcome<qint64> startCommandLine(const QString& commandLine,
     PROCESS_INFORMATION started{};
     // No handle of the menu's is inherited; a console program gets a console window of its own;
     // the installer runs in the menu's folder, the current directory.
-    if (CreateProcessW(nullptr, buffer.data(), nullptr, nullptr, FALSE, CREATE_NEW_CONSOLE, nullptr,
+    const bool simulated = simulatedElevation() != SimulatedElevation::None;
+    if (simulated ||
+        CreateProcessW(nullptr, buffer.data(), nullptr, nullptr, FALSE, CREATE_NEW_CONSOLE, nullptr,
                        nullptr, &startup, &started) == 0) {
-        const DWORD error = GetLastError();
-        return files::Failure{
-            QStringLiteral("program \"%1\" cannot be started: %2")
-                .arg(line.left(windowsProgramEnd(line)), files::systemMessage(error))};
+        const DWORD error = simulated ? kElevationRequired : GetLastError();
+        // Where user account control is on, CreateProcess refuses every program that asks for
+        // administrator rights, and every 32-bit one without a manifest that Windows takes for
+        // an installer by its name: most installers. The shell asks the user and starts them.
+        if (error == kElevationRequired) {
+            startElevated(line, std::move(onQuickFailure));
+            return qint64(0);
+        }
+        return files::Failure{cannotStart(line.left(windowsProgramEnd(line)), error)};
     }
     // The new program may bring its window to the front even when it is slow to show one.
     AllowSetForegroundWindow(started.dwProcessId);

@@ -26,6 +26,10 @@ struct QuickFailure {
     // The desktop's opener ("xdg-open") when what failed was the opener of a document, folder or
     // address rather than an installer; empty for an installer.
     QString opener;
+    // Why the installer did not start after all, where its start went on after
+    // startCommandLine() returned (on Windows, after the consent prompt for administrator
+    // rights); empty when it started.
+    QString notStarted;
 };
 using QuickFailureHandler = std::function<void(const QuickFailure&)>;
 

@@ -22,6 +22,11 @@ mkdir -p "$work"
 
 x86_64-w64-mingw32-gcc-posix -municode -O2 -Wall -Wextra -Werror -static \
     -o "$work/installer.exe" tests/wine/installer.c
+# The same installer with a manifest that asks for administrator rights.
+x86_64-w64-mingw32-windres -I tests/wine tests/wine/administrator.rc -O coff \
+    -o "$work/administrator.o"
+x86_64-w64-mingw32-gcc-posix -municode -O2 -Wall -Wextra -Werror -static \
+    -o "$work/administrator.exe" tests/wine/installer.c "$work/administrator.o"
 printf 'installed\r\n' >"$work/record.txt"
 (cd "$work" && wixl -o probe.msi "$OLDPWD/tests/wine/probe.wxs")
 
@@ -43,5 +48,6 @@ done
 [ -f "$linux/CMakeCache.txt" ] || cmake -S . -B "$linux" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build "$linux" -j"$(nproc)" --target tst_wine tavelin
 TAVELIN_WINDOWS_EXE=$exe TAVELIN_WINDOWS_INSTALLER=$work/installer.exe \
+    TAVELIN_WINDOWS_ADMINISTRATOR_INSTALLER=$work/administrator.exe \
     TAVELIN_WINDOWS_MSI=$work/probe.msi TAVELIN_BUNDLE_TOOL=$linux/app/tavelin-bundle \
     "$linux/tests/wine/tst_wine"

@@ -6,6 +6,8 @@
 // runs it:
 //   TAVELIN_WINDOWS_EXE        the tavelin.exe under test
 //   TAVELIN_WINDOWS_INSTALLER  a stand-in installer (tests/wine/installer.c) built for Windows
+//   TAVELIN_WINDOWS_ADMINISTRATOR_INSTALLER  the same with a manifest that asks for
+//                              administrator rights (tests/wine/administrator.manifest)
 //   TAVELIN_WINDOWS_MSI        a Windows Installer package that installs record.txt in PROBEDIR
 //   TAVELIN_BUNDLE_TOOL        the tavelin-bundle of the Linux build, with its tavelin beside it
 //   WINEPREFIX                 the Wine prefix to run in, made beforehand
@@ -93,6 +95,8 @@ private slots:
     void installStartsTheEntrysInstaller_data();
     void installStartsTheEntrysInstaller();
     void installerPackageOpensWithMsiexec();
+    void elevatedStartThatDoesNotHappen_data();
+    void elevatedStartThatDoesNotHappen();
     void documentsAndFoldersOpenAsExplorerOpensThem_data();
     void documentsAndFoldersOpenAsExplorerOpensThem();
     void missingMenuFileIsReportedBeforeTheWindow();
@@ -119,11 +123,14 @@ private:
     QImage clientShot() const { return m_x->grab(m_client); }
     QPoint onScreen(QPoint clientPosition) const { return m_client.topLeft() + clientPosition; }
     bool hover(int index) const { return m_x->movePointer(onScreen(icon(index).center())); }
+    // Picks the entry with the pointer and clicks INSTALL.
+    bool install(int index) const;
     QList<Run> runs() const;
     void endWine();
 
     QString m_exe;
     QString m_installer;
+    QString m_administratorInstaller;
     QProcessEnvironment m_wine;
     std::unique_ptr<XSession> m_x;
     std::unique_ptr<QTemporaryDir> m_folder;
@@ -137,8 +144,11 @@ void TestWine::initTestCase() {
     QVERIFY2(missing.isEmpty(), qPrintable(missing.join(u' ')));
     m_exe = qEnvironmentVariable("TAVELIN_WINDOWS_EXE");
     m_installer = qEnvironmentVariable("TAVELIN_WINDOWS_INSTALLER");
+    m_administratorInstaller = qEnvironmentVariable("TAVELIN_WINDOWS_ADMINISTRATOR_INSTALLER");
     QVERIFY2(QFile::exists(m_exe), "TAVELIN_WINDOWS_EXE names no file");
     QVERIFY2(QFile::exists(m_installer), "TAVELIN_WINDOWS_INSTALLER names no file");
+    QVERIFY2(QFile::exists(m_administratorInstaller),
+             "TAVELIN_WINDOWS_ADMINISTRATOR_INSTALLER names no file");
     QVERIFY2(QFileInfo(qEnvironmentVariable("WINEPREFIX")).isDir(), "WINEPREFIX is no folder");
 }
 
@@ -245,6 +255,12 @@ bool TestWine::closeReport(const QString& title) const {
            QTest::qWaitFor([&] { return m_x->visibleWindows(title).isEmpty(); }, kTimeoutMs);
 }
 
+bool TestWine::install(int index) const {
+    return hover(index) &&
+           QTest::qWaitFor([this] { return installShown(clientShot()); }, kTimeoutMs) &&
+           m_x->movePointer(onScreen(kInstall.center())) && m_x->click();
+}
+
 QList<Run> TestWine::runs() const {
     QList<Run> runs;
     const QDir dir(m_records->path());
@@ -313,47 +329,62 @@ void TestWine::hoverShowsThePictureAndTheName() {
     QCOMPARE(boundsOf(clientShot(), entryColor(0), kStrip), icon(0));
 }
 
+// Where Windows says a program needs administrator rights (the "required" rows, in which every
+// CreateProcess is made to fail so), the menu starts it through the shell, which asks the user
+// first: with the same arguments in the same folder.
 void TestWine::installStartsTheEntrysInstaller_data() {
     QTest::addColumn<QByteArray>("command");
     QTest::addColumn<QString>("program");
     QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("elevation"); // TAVELIN_SIMULATE_ELEVATION
 
     QTest::newRow("folder written with backslash")
         << QByteArray("Setup\\Install.exe /S --lang=en") << QStringLiteral("Setup\\Install.exe")
-        << QStringList{"/S", "--lang=en"};
+        << QStringList{"/S", "--lang=en"} << QString();
     QTest::newRow("folder written with slash, another letter case")
         << QByteArray("./setup/INSTALL.EXE first") << QStringLiteral(".\\setup\\INSTALL.EXE")
-        << QStringList{"first"};
+        << QStringList{"first"} << QString();
     // CreateProcess adds .exe to a name without one, and finds it in the menu's folder.
     QTest::newRow("bare name without .exe")
-        << QByteArray("Direct a;b $HOME") << QStringLiteral("Direct")
-        << QStringList{"a;b", "$HOME"};
+        << QByteArray("Direct a;b $HOME") << QStringLiteral("Direct") << QStringList{"a;b", "$HOME"}
+        << QString();
     // A batch file runs in the command interpreter, which starts the installer beside it.
     QTest::newRow("batch file") << QByteArray("setup.bat one two")
-                                << QStringLiteral("Setup\\Install.exe")
-                                << QStringList{"one", "two"};
+                                << QStringLiteral("Setup\\Install.exe") << QStringList{"one", "two"}
+                                << QString();
     QTest::newRow("command script, another letter case")
         << QByteArray("SETUP.CMD three") << QStringLiteral("Setup\\Install.exe")
-        << QStringList{"three"};
+        << QStringList{"three"} << QString();
+    // Wine starts a program that asks for administrator rights as it starts any other.
+    QTest::newRow("manifest that asks for administrator rights")
+        << QByteArray("Administrator.exe /S") << QStringLiteral("Administrator.exe")
+        << QStringList{"/S"} << QString();
+    QTest::newRow("administrator rights needed, in a folder written with backslash")
+        << QByteArray("Setup\\Install.exe /S --dir=C:\\Paint")
+        << QStringLiteral("Setup\\Install.exe") << QStringList{"/S", "--dir=C:\\Paint"}
+        << QStringLiteral("required");
+    QTest::newRow("administrator rights needed, bare name without .exe")
+        << QByteArray("Direct a;b") << QStringLiteral("Direct") << QStringList{"a;b"}
+        << QStringLiteral("required");
 }
 
 void TestWine::installStartsTheEntrysInstaller() {
     QFETCH(QByteArray, command);
     QFETCH(QString, program);
     QFETCH(QStringList, arguments);
+    QFETCH(QString, elevation);
     copyInstaller(QStringLiteral("Setup/Install.exe"));
     copyInstaller(QStringLiteral("Direct.exe"));
+    QVERIFY(QFile::copy(m_administratorInstaller, path(QStringLiteral("Administrator.exe"))));
+    if (!elevation.isEmpty())
+        m_wine.insert(QStringLiteral("TAVELIN_SIMULATE_ELEVATION"), elevation);
     const QByteArray batch = "@echo off\r\n\"%~dp0Setup\\Install.exe\" %*\r\n";
     writeFile(path(QStringLiteral("setup.bat")), batch);
     writeFile(path(QStringLiteral("setup.cmd")), batch);
     writeWindowsMenu({"setup.exe", command});
     startTavelin();
     QVERIFY(waitForMainWindow());
-    QVERIFY(hover(1));
-    QTRY_VERIFY_WITH_TIMEOUT(installShown(clientShot()), kTimeoutMs);
-
-    QVERIFY(m_x->movePointer(onScreen(kInstall.center())));
-    QVERIFY(m_x->click());
+    QVERIFY(install(1));
 
     QTRY_COMPARE_WITH_TIMEOUT(runs().size(), 1, kTimeoutMs);
     const Run run = runs().first();
@@ -373,15 +404,53 @@ void TestWine::installerPackageOpensWithMsiexec() {
         {"setup.exe", "probe.msi PROBEDIR=" + windowsPath(target).toUtf8() + "\\ /qn"});
     startTavelin();
     QVERIFY(waitForMainWindow());
-    QVERIFY(hover(1));
-    QTRY_VERIFY_WITH_TIMEOUT(installShown(clientShot()), kTimeoutMs);
-
-    QVERIFY(m_x->movePointer(onScreen(kInstall.center())));
-    QVERIFY(m_x->click());
+    QVERIFY(install(1));
 
     // The package installs its one file where its command line says.
     QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(target + QStringLiteral("/record.txt")), kTimeoutMs);
     QCOMPARE(m_x->visibleWindows(kTitle).size(), 1);
+}
+
+// A start that waits for the user's consent to administrator rights and then does not happen: a
+// No from the user is no failure, and brings no report; any other failure is the start's Error 900.
+void TestWine::elevatedStartThatDoesNotHappen_data() {
+    QTest::addColumn<QByteArray>("command");
+    QTest::addColumn<QString>("elevation"); // TAVELIN_SIMULATE_ELEVATION
+    QTest::addColumn<QString>("report");    // the title of the report, or none
+
+    QTest::newRow("the user declines")
+        << QByteArray("Setup\\Install.exe /S") << QStringLiteral("declined") << QString();
+    QTest::newRow("the program is gone")
+        << QByteArray("Gone.exe /S") << QStringLiteral("required") << QStringLiteral("Error 900");
+}
+
+void TestWine::elevatedStartThatDoesNotHappen() {
+    QFETCH(QByteArray, command);
+    QFETCH(QString, elevation);
+    QFETCH(QString, report);
+    copyInstaller(QStringLiteral("Setup/Install.exe"));
+    writeWindowsMenu({"setup.exe", command});
+    m_wine.insert(QStringLiteral("TAVELIN_SIMULATE_ELEVATION"), elevation);
+    startTavelin();
+    QVERIFY(waitForMainWindow());
+    QVERIFY(install(1));
+
+    if (report.isEmpty()) {
+        const auto anything = [this] {
+            return !runs().isEmpty() ||
+                   !m_x->visibleWindows(QStringLiteral("Error 900")).isEmpty() ||
+                   !m_x->visibleWindows(QStringLiteral("Error 910")).isEmpty();
+        };
+        QVERIFY(!QTest::qWaitFor(anything, 3000));
+    } else {
+        QVERIFY(closeReport(report));
+    }
+    QVERIFY(runs().isEmpty());
+    // The menu goes on.
+    QVERIFY(hover(0));
+    QTRY_VERIFY_WITH_TIMEOUT(previewShows(clientShot(), entryColor(0)), kTimeoutMs);
+    QCOMPARE(m_x->visibleWindows(kTitle).size(), 1);
+    QCOMPARE(m_tavelin->state(), QProcess::Running);
 }
 
 // A text file opens in the system's text viewer and a folder in its file manager: a window that
@@ -404,11 +473,7 @@ void TestWine::documentsAndFoldersOpenAsExplorerOpensThem() {
     writeWindowsMenu({"setup.exe", command});
     startTavelin();
     QVERIFY(waitForMainWindow());
-    QVERIFY(hover(1));
-    QTRY_VERIFY_WITH_TIMEOUT(installShown(clientShot()), kTimeoutMs);
-
-    QVERIFY(m_x->movePointer(onScreen(kInstall.center())));
-    QVERIFY(m_x->click());
+    QVERIFY(install(1));
 
     const auto opened = [this, &named] {
         for (const quint64 window : m_x->visibleWindows()) {
@@ -454,11 +519,7 @@ void TestWine::missingInstallerIsReportedOnInstall() {
     writeWindowsMenu({"Setup\\not-there.exe /S"});
     startTavelin();
     QVERIFY(waitForMainWindow());
-    QVERIFY(hover(0));
-    QTRY_VERIFY_WITH_TIMEOUT(installShown(clientShot()), kTimeoutMs);
-
-    QVERIFY(m_x->movePointer(onScreen(kInstall.center())));
-    QVERIFY(m_x->click());
+    QVERIFY(install(0));
 
     QVERIFY(closeReport(QStringLiteral("Error 900")));
     QCOMPARE(m_x->visibleWindows(kTitle).size(), 1);
@@ -507,24 +568,24 @@ void TestWine::stickMadeByTheBundleOpensAndInstalls() {
     QCOMPARE(bundle.exitCode(), 0);
     for (const char* made : {"tavelin.exe", "autorun.inf", "autorun.sh"})
         QVERIFY2(QFile::exists(path(QString::fromLatin1(made))), made);
-    // The Linux side: the bundled program in the folder that autorun.sh names.
+    // The Linux side: the packed program in the folder that autorun.sh names.
     QFile autorun(path(QStringLiteral("autorun.sh")));
     QVERIFY(autorun.open(QIODevice::ReadOnly));
     QString linuxBundle;
+    QString pack;
     for (const QByteArray& line : autorun.readAll().split('\n')) {
         if (line.startsWith("bundle="))
             linuxBundle = QString::fromUtf8(line.mid(7));
+        else if (line.startsWith("pack=$bundle/"))
+            pack = linuxBundle + QString::fromUtf8(line.mid(12));
     }
     QVERIFY2(linuxBundle.startsWith(QStringLiteral(".tavelin/")), qPrintable(linuxBundle));
-    QVERIFY(QFile::exists(path(linuxBundle + QStringLiteral("/tavelin"))));
+    QVERIFY2(QFileInfo(path(pack)).size() > 0, qPrintable(pack));
 
     // As a double click starts it: the stick's own program, in the stick's folder.
     startTavelin(path(QStringLiteral("tavelin.exe")));
     QVERIFY(waitForMainWindow());
-    QVERIFY(hover(1));
-    QTRY_VERIFY_WITH_TIMEOUT(installShown(clientShot()), kTimeoutMs);
-    QVERIFY(m_x->movePointer(onScreen(kInstall.center())));
-    QVERIFY(m_x->click());
+    QVERIFY(install(1));
 
     QTRY_COMPARE_WITH_TIMEOUT(runs().size(), 1, kTimeoutMs);
     QCOMPARE(runs().first().folder, windowsPath(m_folder->path()));
