@@ -32,28 +32,12 @@ waitmap=$build/bench/waitmap
 programs=("$@")
 [ ${#programs[@]} -gt 0 ] || programs=("$build/app/tavelin")
 
-# 257 photos: the default picture and 256 entries' each of its own.
-mkdir -p "$work/distinct"
-if [ ! -s "$work/distinct/photo-256.jpg" ]; then
-    echo "Making 257 photos in $work/distinct (a few minutes)" >&2
-    "$floor" make "$work/distinct" 257 16
-fi
-for count in 47 256; do
-    dir=$work/distinct$count
-    mkdir -p "$dir"
-    {
-        printf '../distinct/photo-%d.jpg\r\n' "$count"
-        for i in $(seq 0 $((count - 1))); do
-            printf 'Program %d\r\n../distinct/photo-%d.jpg\r\n./setup.sh\r\n' "$i" "$i"
-            printf '"Installs program %d, a tool for the photos of entry %d."\r\n' "$i" "$i"
-        done
-    } >"$dir/arun.txt"
-done
+# shellcheck source=bench/common.sh
+source "$(dirname "$0")/common.sh"
+photo_menus "$work" "$floor"
 mkdir -p "$work/empty"
 : >"$work/empty/arun.txt"
 
-# shellcheck source=bench/common.sh
-source "$(dirname "$0")/common.sh"
 start_xvfb
 trap 'kill "$xvfb" 2>/dev/null || true' EXIT
 export QT_QPA_PLATFORM=xcb

@@ -11,6 +11,7 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -75,6 +76,12 @@ int main(int argc, char* argv[]) {
     const pid_t child = fork();
     if (child == 0) {
         close(ConnectionNumber(display));
+        // Only waitmap's own figures go to its standard output: a caller that reads them through a
+        // pipe would otherwise also wait for every process that the program leaves behind holding
+        // it (Wine hands a program over to a process of its own now and then).
+        const int nothing = open("/dev/null", O_WRONLY);
+        if (nothing >= 0)
+            dup2(nothing, STDOUT_FILENO);
         execvp(argv[3], argv + 3);
         _exit(127);
     }

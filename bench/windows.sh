@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Start-up of the Windows build under Wine beside the Linux build, on the demo menu
-# (examples/demo): the median milliseconds from the program's start until its window is mapped,
-# timed by bench/waitmap under Xvfb, over RUNS starts after one that warms the caches.
+# (examples/demo) and on the 47-photo menu of bench/ratio.sh (12-megapixel JPEGs): the median
+# milliseconds from the program's start until its window is mapped, timed by bench/waitmap under
+# Xvfb, over RUNS starts after one that warms the caches.
 #
 #   bash bench/windows.sh [RUNS]    (default 5)
 #
@@ -20,22 +21,24 @@ export WINEPREFIX=$windows/wine/prefix WINEDEBUG=-all
 [ -f "$exe" ] && [ -d "$WINEPREFIX" ] || { echo "run scripts/check-windows.sh first" >&2; exit 1; }
 
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DTAVELIN_BUILD_BENCH=ON >/dev/null
-cmake --build "$build" -j"$(nproc)" --target tavelin waitmap >/dev/null
+cmake --build "$build" -j"$(nproc)" --target tavelin waitmap jpegfloor >/dev/null
 waitmap=$build/bench/waitmap
+work=${TAVELIN_BENCH_DIR:-/tmp/tavelin-bench}
 
 # shellcheck source=bench/common.sh
 source "$(dirname "$0")/common.sh"
+photo_menus "$work" "$build/bench/jpegfloor"
 start_xvfb
 trap 'wineserver -k 2>/dev/null || true; kill "$xvfb" 2>/dev/null || true' EXIT
 
-# startup PREPARE PROGRAM [ARGUMENT...]: the median start-up in milliseconds; PREPARE runs before
-# each start.
+# startup MENU PREPARE PROGRAM [ARGUMENT...]: the median start-up in milliseconds on the menu in
+# the folder MENU; PREPARE runs before each start.
 startup() {
-    local prepare=$1 times=() i out
-    shift
+    local menu=$1 prepare=$2 times=() i out
+    shift 2
     for i in $(seq 0 "$runs"); do
         $prepare
-        out=$(cd examples/demo && "$waitmap" "Tavelin v1.0" 300 "$@" 2>/dev/null)
+        out=$(cd "$menu" && "$waitmap" "Tavelin v1.0" 300 "$@" 2>/dev/null)
         [ "$i" -eq 0 ] || times+=("${out% *}")
     done
     printf '%s\n' "${times[@]}" | median
@@ -44,8 +47,10 @@ nothing() { :; }
 wine_down() { wineserver -k 2>/dev/null || true; wineserver -w; }
 wine_up() { wineserver -p 60; }
 
-linux=$(startup nothing "$build/app/tavelin")
-cold=$(startup wine_down wine "$exe")
-warm=$(startup wine_up wine "$exe")
-printf 'start-up on the demo, median of %d (ms): Linux %s; Wine %s, cold %s\n' \
-    "$runs" "$linux" "$warm" "$cold"
+for menu in examples/demo "$work/distinct47"; do
+    linux=$(startup "$menu" nothing "$build/app/tavelin")
+    cold=$(startup "$menu" wine_down wine "$exe")
+    warm=$(startup "$menu" wine_up wine "$exe")
+    printf 'start-up on %s, median of %d (ms): Linux %s; Wine %s, cold %s\n' \
+        "$(basename "$menu")" "$runs" "$linux" "$warm" "$cold"
+done
