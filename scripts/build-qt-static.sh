@@ -2,7 +2,8 @@
 # Builds the static Qt that the stick's program is linked with (scripts/make-stick.sh), from
 # Debian's own qt6-base source (the Qt of the Linux build) and qt6-wayland's, into a cache outside
 # the repository, and does nothing when the cache is there: TAVELIN_QT_STATIC names it (default
-# ~/.cache/tavelin/qt-6.4.2-linux-static).
+# ~/.cache/tavelin/qt-6.4.2-linux-static-small; the name changes with the configuration, so that
+# a Qt built otherwise is not taken for this one).
 #
 # Only what the menu uses: Core, Gui, Widgets and Concurrent, the X platform plugin and the
 # Wayland one, Qt's own readers of the picture formats built into Gui (PNG, BMP...) and the JPEG,
@@ -12,7 +13,9 @@
 # which is D-Bus, and a machine or bundle without libdbus still opens the menu (AT-SPI's headers
 # are needed to build the bridge, not its library).
 # Code is built in sections of its own per function and datum, so that the program's link drops
-# what it does not reach (--gc-sections).
+# what it does not reach (--gc-sections), and optimised for size: the stick's program is read
+# whole from a slow medium at every start, so its size is its start-up time (-Os makes the
+# program 13.1 MB rather than 18.3, and a disc model opens it in 1.45 s rather than 1.75).
 #
 # It takes some 40 minutes on two idle cores; it runs under nice. TAVELIN_QT_JOBS sets the number
 # of compilers (default: the number of processors).
@@ -21,7 +24,7 @@ cd "$(dirname "$0")/.."
 # shellcheck source=scripts/qt-source.sh
 source scripts/qt-source.sh
 
-qt=${TAVELIN_QT_STATIC:-${XDG_CACHE_HOME:-$HOME/.cache}/tavelin/qt-6.4.2-linux-static}
+qt=${TAVELIN_QT_STATIC:-${XDG_CACHE_HOME:-$HOME/.cache}/tavelin/qt-6.4.2-linux-static-small}
 jobs=${TAVELIN_QT_JOBS:-$(nproc)}
 [ -x "$qt/bin/qt-cmake" ] && exit 0
 
@@ -44,7 +47,7 @@ echo "== static Qt: configuring $(basename "$src") into $qt" >&2
 flags="-ffunction-sections -fdata-sections"
 cmake -S "$src" -B "$work/base" -G Ninja -DCMAKE_BUILD_TYPE=Release \
     -DCMAKE_INSTALL_PREFIX="$qt.part" -DCMAKE_C_FLAGS="$flags" -DCMAKE_CXX_FLAGS="$flags" \
-    -DBUILD_SHARED_LIBS=OFF -DQT_BUILD_EXAMPLES=OFF -DQT_BUILD_TESTS=OFF \
+    -DBUILD_SHARED_LIBS=OFF -DQT_BUILD_EXAMPLES=OFF -DQT_BUILD_TESTS=OFF -DFEATURE_optimize_size=ON \
     -DFEATURE_sql=OFF -DFEATURE_network=OFF -DFEATURE_printsupport=OFF -DFEATURE_xml=OFF \
     -DFEATURE_testlib=OFF -DFEATURE_icu=OFF -DINPUT_opengl=no -DFEATURE_egl=OFF -DFEATURE_vulkan=OFF \
     -DFEATURE_glib=OFF -DFEATURE_dbus=ON -DFEATURE_dbus_linked=OFF \

@@ -5,7 +5,7 @@
 # reads far fewer bytes than a bundle of the machine's shared Qt (which brings ICU, GLib, GL...).
 #
 # The first run builds that Qt (scripts/build-qt-static.sh, some 40 minutes, cached in
-# ~/.cache/tavelin/qt-6.4.2-linux-static or TAVELIN_QT_STATIC); the program is built in
+# ~/.cache/tavelin/qt-6.4.2-linux-static-small or TAVELIN_QT_STATIC); the program is built in
 # TAVELIN_STICK_BUILD_DIR (default build-stick). The options are tavelin-bundle's (--windows
 # FILE puts the Windows program beside it, --no-menu...).
 set -euo pipefail
@@ -13,7 +13,7 @@ cd "$(dirname "$0")/.."
 here=$PWD
 case " $* " in *" -h "* | *" --help "* | *" --version "*) exec bash packaging/tavelin-bundle "$@" ;; esac
 
-qt=${TAVELIN_QT_STATIC:-${XDG_CACHE_HOME:-$HOME/.cache}/tavelin/qt-6.4.2-linux-static}
+qt=${TAVELIN_QT_STATIC:-${XDG_CACHE_HOME:-$HOME/.cache}/tavelin/qt-6.4.2-linux-static-small}
 build=$(realpath -m "${TAVELIN_STICK_BUILD_DIR:-build-stick}")
 TAVELIN_QT_STATIC=$qt bash scripts/build-qt-static.sh
 
