@@ -33,37 +33,50 @@ QString msiexec() {
     return QString::fromWCharArray(folder, int(length)) + QStringLiteral("\\msiexec.exe");
 }
 
-// Opens what the menu names as Explorer opens it on a double click: ShellExecuteEx with the
-// file type's default verb, in the menu's folder. COM, which the shell's handlers may need, is
-// set up on the menu's thread by Qt's Windows platform.
-files::Outcome<qint64> shellOpen(const Opening& opening, const QString& written) {
-    const QString what = QStringLiteral("\"%1\" is %2").arg(written, openingPhrase(opening));
-    if (opening.target.contains(QChar(u'\0')))
-        return files::Failure{what + QStringLiteral(", whose name holds a NUL character")};
-    const std::wstring target = opening.target.toStdWString();
+// What ShellExecuteEx did: ERROR_SUCCESS or why it failed, and the process it started, 0 where
+// none did (an application that was running already takes a document over).
+struct ShellStart {
+    DWORD error = ERROR_SUCCESS;
+    DWORD pid = 0;
+};
+
+// Starts or opens `file` as Explorer does on a double click: ShellExecuteEx with the default
+// verb, in the menu's folder, asking the user's consent first where a program needs
+// administrator rights. `mask` adds to the flags.
+ShellStart shellExecute(const std::wstring& file, const std::wstring& parameters, ULONG mask = 0) {
     const std::wstring folder = QDir::toNativeSeparators(QDir::currentPath()).toStdWString();
     SHELLEXECUTEINFOW info{};
     info.cbSize = sizeof info;
     // The menu reports a failure in its own words, instead of the shell's dialog; and it learns
     // the process, where one starts, to let it come to the front.
-    info.fMask = SEE_MASK_NOCLOSEPROCESS | SEE_MASK_FLAG_NO_UI;
+    info.fMask = SEE_MASK_NOCLOSEPROCESS | SEE_MASK_FLAG_NO_UI | mask;
     info.lpVerb = nullptr;
-    info.lpFile = target.c_str();
+    info.lpFile = file.c_str();
+    info.lpParameters = parameters.empty() ? nullptr : parameters.c_str();
     info.lpDirectory = folder.c_str();
     info.nShow = SW_SHOWNORMAL;
-    if (ShellExecuteExW(&info) == 0) {
-        const DWORD error = GetLastError();
-        return files::Failure{
-            what +
-            QStringLiteral(", and it cannot be opened: %1").arg(files::systemMessage(error))};
-    }
-    // An application that was running already takes the file over: no process starts.
+    if (ShellExecuteExW(&info) == 0)
+        return {GetLastError(), 0};
     if (info.hProcess == nullptr)
-        return qint64(0);
+        return {};
     const DWORD pid = GetProcessId(info.hProcess);
     AllowSetForegroundWindow(pid);
     CloseHandle(info.hProcess);
-    return qint64(pid);
+    return {ERROR_SUCCESS, pid};
+}
+
+// Opens what the menu names as Explorer opens it. COM, which the shell's handlers may need, is
+// set up on the menu's thread by Qt's Windows platform.
+files::Outcome<qint64> shellOpen(const Opening& opening, const QString& written) {
+    const QString what = QStringLiteral("\"%1\" is %2").arg(written, openingPhrase(opening));
+    if (opening.target.contains(QChar(u'\0')))
+        return files::Failure{what + QStringLiteral(", whose name holds a NUL character")};
+    const ShellStart opened = shellExecute(opening.target.toStdWString(), {});
+    if (opened.error != ERROR_SUCCESS) {
+        return files::Failure{what + QStringLiteral(", and it cannot be opened: %1")
+                                         .arg(files::systemMessage(opened.error))};
+    }
+    return qint64(opened.pid);
 }
 
 // Opens what the command line names when Explorer would open it rather than run it; none when
@@ -113,29 +126,14 @@ QString cannotStart(const QString& program, DWORD error) {
         .arg(program, files::systemMessage(error));
 }
 
-// Starts a program as Explorer does, which asks the user's consent first where the program needs
-// administrator rights. Returns once the user has answered: ERROR_SUCCESS, or why it did not
-// start (ERROR_CANCELLED where the user said No).
-DWORD startAsExplorerDoes(const std::wstring& program, const std::wstring& parameters,
-                          const std::wstring& folder) {
-    // Shell extensions that the start may go through want COM in a single-threaded apartment.
+// Starts a program as Explorer does, on a thread of the caller's: returns once the user has
+// answered the consent prompt, with ERROR_SUCCESS or why it did not start (ERROR_CANCELLED where
+// the user said No).
+DWORD startAsExplorerDoes(const std::wstring& program, const std::wstring& parameters) {
+    // Shell extensions that the start may go through want COM in a single-threaded apartment;
+    // the thread ends after the call, so the call waits for all of the start.
     const HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
-    SHELLEXECUTEINFOW info{};
-    info.cbSize = sizeof info;
-    // The menu reports a failure in its own words, instead of the shell's dialog.
-    info.fMask = SEE_MASK_NOCLOSEPROCESS | SEE_MASK_FLAG_NO_UI | SEE_MASK_NOASYNC;
-    info.lpVerb = nullptr;
-    info.lpFile = program.c_str();
-    info.lpParameters = parameters.c_str();
-    info.lpDirectory = folder.c_str();
-    info.nShow = SW_SHOWNORMAL;
-    DWORD error = ERROR_SUCCESS;
-    if (ShellExecuteExW(&info) == 0) {
-        error = GetLastError();
-    } else if (info.hProcess != nullptr) {
-        AllowSetForegroundWindow(GetProcessId(info.hProcess));
-        CloseHandle(info.hProcess);
-    }
+    const DWORD error = shellExecute(program, parameters, SEE_MASK_NOASYNC).error;
     if (SUCCEEDED(com))
         CoUninitialize();
     return error;
@@ -145,16 +143,16 @@ DWORD startAsExplorerDoes(const std::wstring& program, const std::wstring& param
 // rights, as Explorer starts it: with the same arguments in the same folder, after the consent
 // prompt. The prompt waits for the user, so the start runs on a thread of its own while the menu
 // goes on; a failure other than the user's No reaches onQuickFailure as a start that failed.
-void startElevated(const QString& line, QuickFailureHandler onQuickFailure) {
+void startElevated(const QString& line, SimulatedElevation simulated,
+                   QuickFailureHandler onQuickFailure) {
     const qsizetype end = windowsProgramEnd(line);
-    QString program = line.left(end);
-    const std::wstring parameters = line.mid(end).trimmed().toStdWString();
-    const std::wstring folder = QDir::toNativeSeparators(QDir::currentPath()).toStdWString();
-    const bool declined = simulatedElevation() == SimulatedElevation::Declined;
+    const QString program = line.left(end);
+    const bool declined = simulated == SimulatedElevation::Declined;
     auto error = std::make_shared<DWORD>(ERROR_SUCCESS);
-    QThread* thread = QThread::create(
-        [error, declined, file = QString(program).remove(u'"').toStdWString(), parameters, folder] {
-            *error = declined ? ERROR_CANCELLED : startAsExplorerDoes(file, parameters, folder);
+    QThread* thread =
+        QThread::create([error, declined, file = QString(program).remove(u'"').toStdWString(),
+                         parameters = line.mid(end).trimmed().toStdWString()] {
+            *error = declined ? ERROR_CANCELLED : startAsExplorerDoes(file, parameters);
         });
     QObject::connect(thread, &QThread::finished, thread,
                      [thread, error, program, onQuickFailure = std::move(onQuickFailure)] {
@@ -190,7 +188,8 @@ files::Outcome<qint64> startCommandLine(const QString& commandLine,
     PROCESS_INFORMATION started{};
     // No handle of the menu's is inherited; a console program gets a console window of its own;
     // the installer runs in the menu's folder, the current directory.
-    const bool simulated = simulatedElevation() != SimulatedElevation::None;
+    const SimulatedElevation simulation = simulatedElevation();
+    const bool simulated = simulation != SimulatedElevation::None;
     if (simulated ||
         CreateProcessW(nullptr, buffer.data(), nullptr, nullptr, FALSE, CREATE_NEW_CONSOLE, nullptr,
                        nullptr, &startup, &started) == 0) {
@@ -199,7 +198,7 @@ files::Outcome<qint64> startCommandLine(const QString& commandLine,
         // administrator rights, and every 32-bit one without a manifest that Windows takes for
         // an installer by its name: most installers. The shell asks the user and starts them.
         if (error == kElevationRequired) {
-            startElevated(line, std::move(onQuickFailure));
+            startElevated(line, simulation, std::move(onQuickFailure));
             return qint64(0);
         }
         return files::Failure{cannotStart(line.left(windowsProgramEnd(line)), error)};
