@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Builds Tavelin's Debian package, installs it with apt-get the way a user would (apt brings in the
 # Qt libraries it depends on), checks that the program, its desktop entry, icons and manual page
-# are in place, starts the installed program on the demo menu under Xvfb, and removes the package
-# again, also when a check fails. Needs root or sudo; a tavelin package installed before is
-# removed too.
+# are in place, that tavelin-bundle bundles the demo menu, starts the installed program on the
+# demo menu under Xvfb, and removes the package again, also when a check fails. Needs root or
+# sudo; a tavelin package installed before is removed too.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup-debian.sh
@@ -43,6 +43,11 @@ done
 [ -x /usr/bin/tavelin-bundle ] || fail "no /usr/bin/tavelin-bundle"
 [ -s /usr/share/man/man1/tavelin-bundle.1.gz ] || fail "no manual page for tavelin-bundle"
 /usr/bin/tavelin-bundle --version >/dev/null || fail "tavelin-bundle does not run"
+# The installed tavelin-bundle finds the unpacker that it puts on every stick.
+stick=$(mktemp -d)
+cp -R examples/demo/. "$stick"
+/usr/bin/tavelin-bundle "$stick" >/dev/null || { rm -rf "$stick"; fail "tavelin-bundle cannot bundle the demo menu"; }
+rm -rf "$stick"
 desktop-file-validate /usr/share/applications/tavelin.desktop
 for icon in 64x64/apps/tavelin.png scalable/apps/tavelin.svg; do
     [ -s "/usr/share/icons/hicolor/$icon" ] || fail "no icon $icon"

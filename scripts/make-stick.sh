@@ -10,12 +10,15 @@
 # FILE puts the Windows program beside it, --no-menu...).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-here=$PWD
 case " $* " in *" -h "* | *" --help "* | *" --version "*) exec bash packaging/tavelin-bundle "$@" ;; esac
 
 qt=${TAVELIN_QT_STATIC:-${XDG_CACHE_HOME:-$HOME/.cache}/tavelin/qt-6.4.2-linux-static-small}
 build=$(realpath -m "${TAVELIN_STICK_BUILD_DIR:-build-stick}")
 TAVELIN_QT_STATIC=$qt bash scripts/build-qt-static.sh
+# shellcheck source=scripts/packages.sh
+source scripts/packages.sh
+# zstd packs the stick, and libzstd's decoder is linked into the unpacker that the stick carries.
+ensure_packages zstd libzstd-dev
 
 # JPEG, which only the program and Qt's reader use, is linked in; libpng and zlib stay shared
 # libraries of the bundle, as freetype loads them anyway.
@@ -29,9 +32,10 @@ command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
     -DTAVELIN_WERROR=ON -DJPEG_LIBRARY_RELEASE="$libjpeg" -DJPEG_LIBRARY="$libjpeg" \
     "${launcher[@]}" >"$build/tavelin-configure.log" 2>&1 ||
     { tail -n 30 "$build/tavelin-configure.log" >&2; exit 1; }
-nice -n 10 cmake --build "$build" -j2 --target tavelin
+nice -n 10 cmake --build "$build" -j2 --target tavelin tavelin-unpack
 # The bundle carries no symbols for debuggers: they would be read from the medium for nothing.
 strip --strip-all -o "$build/tavelin.stripped" "$build/app/tavelin"
 
 cd "$OLDPWD"
-bash "$here/packaging/tavelin-bundle" --program "$build/tavelin.stripped" "$@"
+# The build's copy of tavelin-bundle, which finds the unpacker beside itself.
+bash "$build/app/tavelin-bundle" --program "$build/tavelin.stripped" "$@"

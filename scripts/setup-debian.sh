@@ -20,6 +20,7 @@ packages=(
     dbus-daemon at-spi2-core python3-gi gir1.2-atspi-2.0   # the screen reader's view, read over AT-SPI
     desktop-file-utils libglib2.0-bin   # the desktop entry as desktops read it (gio)
     binutils    # readelf, strip and ld for tavelin-bundle, which the bundle test runs
+    zstd libzstd-dev    # tavelin-bundle packs with zstd; the stick carries an unpacker built on libzstd
     qt6-wayland icu-devtools    # the bundle's Wayland platform and the ICU data cut to size
     weston      # a Wayland compositor without X, where the bundle test opens the menu on Wayland
     clang libclang-rt-14-dev    # libFuzzer and the sanitizers' runtime for scripts/fuzz.sh

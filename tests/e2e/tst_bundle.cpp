@@ -135,14 +135,32 @@ void makeTools(const QString& folder, const QStringList& programs,
 const QStringList kAutorunTools{u"uname"_s, u"mktemp"_s, u"dd"_s,    u"cat"_s, u"gzip"_s,
                                 u"tar"_s,   u"cp"_s,     u"chmod"_s, u"rm"_s};
 
-// The one file that the bundle's files are packed in, below a stick's .tavelin.
-QString packOf(const QString& stick) {
-    return findFile(stick + u"/.tavelin"_s, u"tavelin.tar.gz"_s);
+// The two files that the bundle's files are packed in, below a stick's .tavelin: the loader, the
+// C library and the unpacker with gzip, then the rest with zstd.
+const QStringList kPacks{u"start.tar.gz"_s, u"tavelin.tar.zst"_s};
+
+QString packOf(const QString& stick, const QString& name) {
+    return findFile(stick + u"/.tavelin"_s, name);
+}
+
+// tar's option for the compression of `pack`.
+QString compression(const QString& pack) {
+    return pack.endsWith(u".zst"_s) ? u"--zstd"_s : u"--gzip"_s;
 }
 
 bool unpack(const QString& pack, const QString& folder) {
     return QDir().mkpath(folder) &&
-           QProcess::execute(u"tar"_s, {u"-xzf"_s, pack, u"-C"_s, folder}) == 0;
+           QProcess::execute(u"tar"_s, {compression(pack), u"-xf"_s, pack, u"-C"_s, folder}) == 0;
+}
+
+// Both packed files of a stick into one folder, as autorun.sh unpacks them.
+bool unpackStick(const QString& stick, const QString& folder) {
+    for (const QString& name : kPacks) {
+        const QString pack = packOf(stick, name);
+        if (pack.isEmpty() || !unpack(pack, folder))
+            return false;
+    }
+    return true;
 }
 
 } // namespace
@@ -208,13 +226,26 @@ void TestBundle::initTestCase() {
     bundle({m_stick}, 0, &output);
     QVERIFY2(output.contains("tavelin-bundle: wrote "), output.constData());
     QVERIFY(QFile::exists(m_stick + u"/autorun.sh"_s));
-    // Nothing of the bundle lies on the stick but the one file it is packed in.
-    const QString pack = packOf(m_stick);
-    QVERIFY(!pack.isEmpty());
-    QCOMPARE(fileList(m_stick + u"/.tavelin"_s),
-             QStringList{u"%1 tavelin.tar.gz"_s.arg(QFileInfo(pack).size())});
+    // Nothing of the bundle lies on the stick but the two files it is packed in.
+    QStringList packs;
+    for (const QString& name : kPacks) {
+        const QString pack = packOf(m_stick, name);
+        QVERIFY2(!pack.isEmpty(), qPrintable(name));
+        packs << u"%1 %2"_s.arg(QFileInfo(pack).size()).arg(name);
+    }
+    packs.sort();
+    QCOMPARE(fileList(m_stick + u"/.tavelin"_s), packs);
+    // The first holds what unpacks the second, the loader, the C library and the unpacker (and
+    // a sanitizer's runtime in such a build), and nothing of the menu's.
+    const QString start = m_template.filePath(u"start"_s);
+    QVERIFY(unpack(packOf(m_stick, kPacks.first()), start));
+    for (const QString& name :
+         {u"lib/ld-linux-x86-64.so.2"_s, u"lib/libc.so.6"_s, u"tavelin-unpack"_s})
+        QVERIFY2(QFile::exists(start + u'/' + name), qPrintable(name));
+    for (const QString& name : {u"tavelin"_s, u"manifest"_s, u"lib/libQt6Core.so.6"_s})
+        QVERIFY2(!QFile::exists(start + u'/' + name), qPrintable(name));
     m_unpacked = m_template.filePath(u"unpacked"_s);
-    QVERIFY(unpack(pack, m_unpacked));
+    QVERIFY(unpackStick(m_stick, m_unpacked));
     QVERIFY(QFile::exists(m_unpacked + u"/tavelin"_s));
     QCOMPARE(QDir(m_stick).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
              (QStringList{u".tavelin"_s, u"arun.txt"_s, u"autorun.sh"_s, u"environment.sh"_s,
@@ -447,8 +478,8 @@ void TestBundle::opensOnWaylandWithoutX() {
 }
 
 void TestBundle::saysWhyItCannotOpen_data() {
-    // A file of the bundle to remove (-name) or spoil (~name), or "cut": the packed bundle cut
-    // short; empty: none. A library that is missing from the bundle comes from the machine,
+    // A file of the bundle to remove (-name) or spoil (~name), or "cut NAME": that packed file
+    // cut short; empty: none. A library that is missing from the bundle comes from the machine,
     // where it is there.
     QTest::addColumn<QString>("damage");
     QTest::addColumn<bool>("display");    // an X server
@@ -473,8 +504,14 @@ void TestBundle::saysWhyItCannotOpen_data() {
         << QString() << true << u"armv7l"_s << QStringList{xmessage} << xmessage << processor;
     QTest::newRow("no loader") << u"-ld-linux-x86-64.so.2"_s << true << QString()
                                << QStringList{xmessage} << xmessage << incomplete;
-    QTest::newRow("bundle cut short")
-        << u"cut"_s << true << QString() << QStringList{xmessage} << xmessage << incomplete;
+    QTest::newRow("bundle cut short") << u"cut tavelin.tar.zst"_s << true << QString()
+                                      << QStringList{xmessage} << xmessage << incomplete;
+    QTest::newRow("loader's file cut short") << u"cut start.tar.gz"_s << true << QString()
+                                             << QStringList{xmessage} << xmessage << incomplete;
+    QTest::newRow("no unpacker") << u"-tavelin-unpack"_s << true << QString()
+                                 << QStringList{xmessage} << xmessage << incomplete;
+    QTest::newRow("spoilt unpacker") << u"~tavelin-unpack"_s << true << QString()
+                                     << QStringList{xmessage} << xmessage << incomplete;
     QTest::newRow("spoilt loader") << u"~ld-linux-x86-64.so.2"_s << true << QString()
                                    << QStringList() << QString() << cannotRun;
     QTest::newRow("menu aborts") << u"~libQt6Widgets.so.6"_s << true << QString() << QStringList()
@@ -499,22 +536,31 @@ void TestBundle::saysWhyItCannotOpen() {
     m_media = std::make_unique<QTemporaryDir>();
     copyStick(m_media->path(), "stick");
     const QString stick = m_media->filePath(u"stick"_s);
-    if (damage == u"cut"_s) {
-        QFile pack(packOf(stick));
+    if (damage.startsWith(u"cut "_s)) {
+        QFile pack(packOf(stick, damage.mid(4)));
         QVERIFY(pack.open(QIODevice::ReadWrite));
         QVERIFY(pack.resize(pack.size() / 2));
     } else if (!damage.isEmpty()) {
-        // The bundle packed again with one of its files gone or spoilt.
-        const QString pack = packOf(stick);
+        // The packed file that holds it packed again with one of its files gone or spoilt.
+        QString file;
+        QString pack;
         const QString files = m_media->filePath(u"files"_s);
-        QVERIFY(unpack(pack, files));
-        const QString file = findFile(files, damage.mid(1));
+        for (const QString& name : kPacks) {
+            QVERIFY(QDir(files).removeRecursively());
+            pack = packOf(stick, name);
+            QVERIFY(unpack(pack, files));
+            file = findFile(files, damage.mid(1));
+            if (!file.isEmpty())
+                break;
+        }
         QVERIFY(!file.isEmpty());
         if (damage.startsWith(u'-'))
             QVERIFY(QFile::remove(file));
         else
             writeFile(file, "not a program\n");
-        QCOMPARE(QProcess::execute(u"tar"_s, {u"-czf"_s, pack, u"-C"_s, files, u"."_s}), 0);
+        QCOMPARE(QProcess::execute(u"tar"_s,
+                                   {compression(pack), u"-cf"_s, pack, u"-C"_s, files, u"."_s}),
+                 0);
         QVERIFY(QDir(files).removeRecursively());
     }
     const QString tools = m_media->filePath(u"tools"_s);
@@ -735,7 +781,7 @@ void TestBundle::stripsEveryCopyWhateverItsToolsTiming() {
 
     // What was copied and stripped is in the packed file.
     const QString unpacked = m_media->filePath(u"unpacked"_s);
-    QVERIFY(unpack(packOf(stick), unpacked));
+    QVERIFY(unpackStick(stick, unpacked));
     QStringList withSymbols;
     QDirIterator it(unpacked, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
     while (it.hasNext()) {
@@ -758,7 +804,7 @@ void TestBundle::stripsEveryCopyWhateverItsToolsTiming() {
     const QStringList first = fileList(unpacked);
     bundle({stick}, 0, &output);
     const QString again = m_media->filePath(u"again"_s);
-    QVERIFY(unpack(packOf(stick), again));
+    QVERIFY(unpackStick(stick, again));
     QCOMPARE(fileList(again), first);
 }
 
