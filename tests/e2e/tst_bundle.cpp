@@ -352,6 +352,10 @@ void TestBundle::opensFromAStickWithoutExecuteBits() {
     environment.insert(u"QT_QPA_PLATFORMTHEME"_s, u"the caller's theme"_s);
     if (!platform.isEmpty())
         environment.insert(u"QT_QPA_PLATFORM"_s, platform);
+    // A library that the caller preloads, made for the machine's C library.
+    const QString preloaded = m_media->filePath(u"preloaded"_s);
+    environment.insert(u"LD_PRELOAD"_s, QStringLiteral(TAVELIN_PRELOAD_RECORDER));
+    environment.insert(u"RECORD_PRELOADED_INTO"_s, preloaded);
     QTemporaryDir elsewhere;
     if (elsewhereOnCdpath) {
         QVERIFY(QDir().mkpath(elsewhere.filePath(QString::fromUtf8(name))));
@@ -424,6 +428,16 @@ void TestBundle::opensFromAStickWithoutExecuteBits() {
         QVERIFY(installer.contains(expected));
     for (const QByteArray& line : installer)
         QVERIFY2(!line.startsWith("TAVELIN_"), line.constData());
+    // The preloaded library reached the caller's tools and the installer, which get the
+    // caller's LD_PRELOAD back, and no program on the bundle's loader: neither the unpacker nor
+    // the menu.
+    QVERIFY(installer.contains("LD_PRELOAD=" TAVELIN_PRELOAD_RECORDER));
+    QFile reached(preloaded);
+    QVERIFY(reached.open(QIODevice::ReadOnly));
+    const QList<QByteArray> programs = reached.readAll().split('\n');
+    QVERIFY2(programs.size() > 3, preloaded.toUtf8().constData());
+    for (const QByteArray& program : programs)
+        QVERIFY2(!program.endsWith("/ld-linux-x86-64.so.2"), program.constData());
 }
 
 // Under a Wayland compositor with no X server (weston, headless), the menu runs on Qt's Wayland
