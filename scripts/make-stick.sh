@@ -32,7 +32,7 @@ command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
     -DTAVELIN_WERROR=ON -DJPEG_LIBRARY_RELEASE="$libjpeg" -DJPEG_LIBRARY="$libjpeg" \
     "${launcher[@]}" >"$build/tavelin-configure.log" 2>&1 ||
     { tail -n 30 "$build/tavelin-configure.log" >&2; exit 1; }
-nice -n 10 cmake --build "$build" -j2 --target tavelin tavelin-unpack
+nice -n 10 cmake --build "$build" -j2 --target tavelin
 # The bundle carries no symbols for debuggers: they would be read from the medium for nothing.
 strip --strip-all -o "$build/tavelin.stripped" "$build/app/tavelin"
 
