@@ -195,10 +195,10 @@ private:
                       const QProcessEnvironment& environment);
 
     QTemporaryDir m_template;
-    QString m_stick;    // the stick as tavelin-bundle made it, in m_template
-    QString m_unpacked; // its bundle unpacked, in m_template
-    QString m_mount;    // a file system mounted for one test, if any
-    QString m_records;  // where the stick's installers report
+    QString m_stick;      // the stick as tavelin-bundle made it, in m_template
+    QString m_unpacked;   // its bundle unpacked, in m_template
+    QStringList m_mounts; // file systems mounted for one test
+    QString m_records;    // where the stick's installers report
     std::unique_ptr<XSession> m_x;
     std::unique_ptr<QTemporaryDir> m_media;
     std::unique_ptr<QProcess> m_autorun;
@@ -263,9 +263,8 @@ void TestBundle::cleanup() {
         m_autorun.reset();
     }
     m_x.reset();
-    if (!m_mount.isEmpty())
-        QCOMPARE(QProcess::execute(u"umount"_s, {m_mount}), 0);
-    m_mount.clear();
+    while (!m_mounts.isEmpty())
+        QCOMPARE(QProcess::execute(u"umount"_s, {m_mounts.takeLast()}), 0);
     m_media.reset();
 }
 
@@ -308,14 +307,19 @@ void TestBundle::opensFromAStickWithoutExecuteBits_data() {
     QTest::addColumn<QString>("platform");       // the caller's QT_QPA_PLATFORM; empty: none
     QTest::addColumn<bool>("elsewhereOnCdpath"); // CDPATH leads to a folder of the same name
     QTest::addColumn<bool>("noexec");            // the medium is mounted noexec
+    // The first temporary folder (XDG_RUNTIME_DIR) is mounted noexec.
+    QTest::addColumn<bool>("noexecTemporary");
 
     QTest::newRow("blank and letter")
-        << QByteArray("Démo stick") << u"offscreen"_s << false << false;
-    QTest::newRow("name not UTF-8") << QByteArray("stick-\xe9\xff") << QString() << false << false;
+        << QByteArray("Démo stick") << u"offscreen"_s << false << false << false;
+    QTest::newRow("name not UTF-8")
+        << QByteArray("stick-\xe9\xff") << QString() << false << false << false;
     QTest::newRow("loader's separators")
-        << QByteArray("stick:a;b$LIB$ORIGIN") << QString() << false << false;
-    QTest::newRow("CDPATH") << QByteArray("stick") << QString() << true << false;
-    QTest::newRow("noexec medium") << QByteArray("stick") << QString() << false << true;
+        << QByteArray("stick:a;b$LIB$ORIGIN") << QString() << false << false << false;
+    QTest::newRow("CDPATH") << QByteArray("stick") << QString() << true << false << false;
+    QTest::newRow("noexec medium") << QByteArray("stick") << QString() << false << true << false;
+    QTest::newRow("temporary folder refuses programs")
+        << QByteArray("stick") << QString() << false << false << true;
 }
 
 void TestBundle::opensFromAStickWithoutExecuteBits() {
@@ -323,18 +327,26 @@ void TestBundle::opensFromAStickWithoutExecuteBits() {
     QFETCH(QString, platform);
     QFETCH(bool, elsewhereOnCdpath);
     QFETCH(bool, noexec);
+    QFETCH(bool, noexecTemporary);
     QDir(m_records).removeRecursively();
     InstallerProbe probe(m_records);
     m_media = std::make_unique<QTemporaryDir>();
     QVERIFY(m_media->isValid());
-    if (noexec) {
-        if (::geteuid() != 0)
-            QSKIP("mounting a medium needs root");
+    if ((noexec || noexecTemporary) && ::geteuid() != 0)
+        QSKIP("mounting a file system needs root");
+    const auto mountNoexec = [this](const QString& folder) {
+        QVERIFY(QDir().mkpath(folder));
         QCOMPARE(QProcess::execute(u"mount"_s, {u"-t"_s, u"tmpfs"_s, u"-o"_s, u"noexec"_s,
-                                                u"tavelin-medium"_s, m_media->path()}),
+                                                u"tavelin-test"_s, folder}),
                  0);
-        m_mount = m_media->path();
-    }
+        m_mounts << folder;
+    };
+    if (noexec)
+        mountNoexec(m_media->path());
+    // Hidden, so that the shell's */ below finds the stick alone.
+    const QString temporary = m_media->filePath(u".runtime"_s);
+    if (noexecTemporary)
+        mountNoexec(temporary);
     copyStick(m_media->path(), name);
     const QByteArray stick = QFile::encodeName(m_media->path()) + '/' + name;
 
@@ -352,6 +364,8 @@ void TestBundle::opensFromAStickWithoutExecuteBits() {
     environment.insert(u"QT_QPA_PLATFORMTHEME"_s, u"the caller's theme"_s);
     if (!platform.isEmpty())
         environment.insert(u"QT_QPA_PLATFORM"_s, platform);
+    if (noexecTemporary)
+        environment.insert(u"XDG_RUNTIME_DIR"_s, temporary);
     // A library that the caller preloads, made for the machine's C library.
     const QString preloaded = m_media->filePath(u"preloaded"_s);
     environment.insert(u"LD_PRELOAD"_s, QStringLiteral(TAVELIN_PRELOAD_RECORDER));
@@ -376,6 +390,14 @@ void TestBundle::opensFromAStickWithoutExecuteBits() {
     const qint64 pid = child(m_autorun->processId());
     QVERIFY(pid > 0);
     QCOMPARE(linkTarget(u"/proc/%1/cwd"_s.arg(pid).toUtf8()), stick);
+    // A folder that refuses programs got what was unpacked there moved on to the next one, and
+    // keeps nothing of it.
+    if (noexecTemporary) {
+        QVERIFY(!linkTarget(u"/proc/%1/exe"_s.arg(pid).toUtf8())
+                     .startsWith(QFile::encodeName(temporary)));
+        QCOMPARE(QDir(temporary).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                 QStringList());
+    }
     // Every shared library in the process, the C library and its loader among them, is the
     // bundle's, unpacked from the stick into a folder of the machine's; nothing is mapped from
     // the stick.
