@@ -1,8 +1,8 @@
 // tavelin-unpack: standard input, compressed with zstd, to standard output, as "zstd -dc" does.
 // A stick carries it beside its own loader and C library, so that the machine that opens the
-// stick needs no zstd of its own; zstd packs the bundle a sixth smaller than gzip, and unpacks it
-// as fast, so the stick reads less from a slow medium. It runs on whatever the stick was made
-// with, so it uses nothing but the C library and zstd's decoder, linked in.
+// stick needs no zstd of its own; zstd packs the bundle a sixth smaller than gzip and unpacks it
+// twice as fast, so the stick reads less from a slow medium. It runs on the stick's loader and C
+// library, and needs nothing else: zstd's decoder is linked in.
 // Exit status 0 when the whole input was one or more complete frames, 1 otherwise: a pack cut
 // short must not pass for a whole one.
 #include <zstd.h>
