@@ -46,8 +46,10 @@ done
 # The installed tavelin-bundle finds the unpacker that it puts on every stick.
 stick=$(mktemp -d)
 cp -R examples/demo/. "$stick"
-/usr/bin/tavelin-bundle "$stick" >/dev/null || { rm -rf "$stick"; fail "tavelin-bundle cannot bundle the demo menu"; }
+bundled=yes
+/usr/bin/tavelin-bundle "$stick" >/dev/null || bundled=
 rm -rf "$stick"
+[ -n "$bundled" ] || fail "tavelin-bundle cannot bundle the demo menu"
 desktop-file-validate /usr/share/applications/tavelin.desktop
 for icon in 64x64/apps/tavelin.png scalable/apps/tavelin.svg; do
     [ -s "/usr/share/icons/hicolor/$icon" ] || fail "no icon $icon"
