@@ -28,8 +28,8 @@ bool writeAll(const char* data, size_t size) {
 
 // Decompresses standard input to standard output with buffers of the sizes that zstd advises.
 bool unpack(ZSTD_DCtx* context, char* in, size_t inSize, char* out, size_t outSize) {
-    bool read = false;
-    // What ZSTD_decompressStream returns is 0 only where a frame has just ended.
+    // What ZSTD_decompressStream returns is 0 only where a frame has just ended: not before the
+    // first, so an empty input fails too.
     size_t left = 1;
     for (;;) {
         const ssize_t got = ::read(STDIN_FILENO, in, inSize);
@@ -38,8 +38,7 @@ bool unpack(ZSTD_DCtx* context, char* in, size_t inSize, char* out, size_t outSi
         if (got < 0)
             return false;
         if (got == 0)
-            return read && left == 0;
-        read = true;
+            return left == 0;
         ZSTD_inBuffer input{in, size_t(got), 0};
         // The decoder takes a frame's last byte only once all of the frame is written out.
         while (input.pos < input.size) {
